@@ -1,0 +1,6 @@
+// PNG output of the tools: 8-bit RGB.
+#pragma once
+#include <cstdint>
+
+// pixels 0x00RRGGBB, rows top first. Written whole or not at all; false on failure.
+bool png_write_rgb(const char* path, int width, int height, const uint32_t* pixels);
