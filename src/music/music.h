@@ -1,0 +1,37 @@
+// The soundtrack: decoded whole into memory while the loading bar grows, then handed to the
+// sound kit as one looping sample.
+#pragma once
+#include <cstdint>
+
+// The PCM block is this many times the MP3 file's size; it grows when a song needs more.
+constexpr int32_t MUSIC_BUFFER_FACTOR = 13;
+
+struct Music {
+    uint8_t* pcm;         // 16-bit signed little-endian stereo, interleaved
+    int32_t pcm_length;   // bytes written
+    uint32_t sample;      // the kit's sample handle
+    uint32_t voice;       // the kit's handle of the playing sample
+    int32_t rate;         // the stream's own sampling rate (0 when nothing was decoded)
+};
+
+// The decoder's output: where each frame's PCM is appended.
+struct Mp3Output {
+    uint8_t* block;       // from mm_alloc; replaced by a larger one when the song needs it
+    int64_t capacity;     // bytes
+    int32_t length;       // bytes written so far
+    int32_t rate;         // the stream's sampling rate, set by the first frame
+};
+extern Mp3Output mp3_output;
+
+void sound_start(int32_t no_dialog);  // kit start-up, dialog unless no_dialog, init, background
+void sound_stop();                    // background playback off, kit closed; twice is harmless
+// Decodes `name` (from the pack or disk) into a new PCM block and makes the looping sample.
+void music_load(const char* name, Music* music);
+// Plays from the start, looping, at the stream's own rate (`rate` when that is unknown).
+void music_play(Music* music, int32_t rate);
+void music_stop(Music* music);        // twice is harmless
+uint32_t sound_create_sample(uint8_t* data, int32_t length, int32_t type, int32_t loop);
+
+// Decodes the whole file into `buffer` of `capacity` bytes, growing it when needed (then
+// mp3_output.block is the new block); returns the PCM bytes written.
+int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity);
