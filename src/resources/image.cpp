@@ -1,11 +1,23 @@
 #include "resources/image.h"
 
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
 #include "resources/memory.h"
 #include "resources/pack.h"
 
 uint32_t last_image_width = 0;
 uint32_t last_image_height = 0;
 int jpeg_substitution = 0;
+
+static constexpr uint32_t PCX_HEADER_SIZE = 128;
+static constexpr uint32_t PCX_PALETTE_SIZE = 768;
+static const char* PCX_DAMAGED = "pcx file is damaged";
+static const char* TOO_LARGE = "picture too large for its buffer";
 
 Image image_create(uint32_t width, uint32_t height) {
     Image image{};
@@ -25,10 +37,217 @@ Image image_wrap(uint32_t width, uint32_t height, uint32_t* pixels) {
     return image;
 }
 
-Image image_load_pcx(const char* name) { return image_create(1, 1); }
-void image_load_pixels(char* name, uint32_t* dst, uint32_t dst_capacity) {}
-void pcx_load_pixels(const char* name, uint32_t* dst, uint32_t dst_capacity) {}
-void image_load_jpeg(const char* name, uint32_t* dst, uint32_t dst_capacity) {}
+// A writable copy of a data name: vfile_open lower-cases it in place.
+struct NameCopy {
+    char text[PACK_PATH_MAX];
+    explicit NameCopy(const char* name) { std::snprintf(text, sizeof text, "%s", name); }
+};
+
+// The whole content of an open file, in a block from mm_alloc (at least one byte).
+static uint8_t* vfile_read_all(VFile* file) {
+    uint8_t* bytes = static_cast<uint8_t*>(mm_alloc(file->size + 1));
+    vfile_read(file, bytes, file->size);
+    return bytes;
+}
+
+// A PCX file in memory and what its header says.
+struct PcxFile {
+    const uint8_t* bytes;
+    uint32_t size;
+    uint32_t width;        // maximum x + 1, kept to 16 bits
+    uint32_t height;       // maximum y + 1, kept to 16 bits
+    uint32_t line_length;  // bytes per plane line in the file: width rounded up to even
+    int planes;
+};
+
+static PcxFile pcx_parse(const uint8_t* bytes, uint32_t size, const char* name) {
+    if (size < PCX_HEADER_SIZE) file_error(PCX_DAMAGED, name);
+    PcxFile pcx{};
+    pcx.bytes = bytes;
+    pcx.size = size;
+    pcx.width = (uint32_t(bytes[8] | bytes[9] << 8) + 1) & 0xFFFF;
+    pcx.height = (uint32_t(bytes[10] | bytes[11] << 8) + 1) & 0xFFFF;
+    pcx.line_length = (pcx.width + 1) & ~1u;
+    pcx.planes = bytes[65];
+    if (pcx.planes == 1 && size < PCX_HEADER_SIZE + PCX_PALETTE_SIZE) file_error(PCX_DAMAGED, name);
+    return pcx;
+}
+
+// Run-length decoding of up to `length` bytes from data[*pos..end). A byte of 0xC0 or more
+// repeats the next byte (low six bits) times; bytes of a run beyond `length` are dropped.
+// Stops early when the data end.
+static void pcx_rle_decode(const uint8_t* data, uint32_t& pos, uint32_t end, uint8_t* out, uint32_t length) {
+    uint32_t placed = 0;
+    while (placed < length && pos < end) {
+        uint8_t code = data[pos++];
+        if (code < 0xC0) {
+            out[placed++] = code;
+            continue;
+        }
+        if (pos >= end) break;
+        uint8_t value = data[pos++];
+        uint32_t count = std::min<uint32_t>(code & 0x3F, length - placed);
+        std::memset(out + placed, value, count);
+        placed += count;
+    }
+}
+
+// Decodes the picture into dst (rows of exactly width pixels). Only the colour bytes are
+// written; byte 3 keeps what dst holds. Lines in the file are line_length bytes long; the
+// pad byte of an odd width is decoded and dropped.
+static void pcx_decode(const PcxFile& pcx, uint32_t* dst) {
+    const uint32_t width = pcx.width, height = pcx.height, line_length = pcx.line_length;
+    uint32_t pos = PCX_HEADER_SIZE;
+    if (pcx.planes == 1) {
+        const uint8_t* palette = pcx.bytes + pcx.size - PCX_PALETTE_SIZE;
+        uint8_t* indices = static_cast<uint8_t*>(mm_alloc(line_length * height));
+        if (!indices) return;
+        pcx_rle_decode(pcx.bytes, pos, pcx.size, indices, line_length * height);
+        for (uint32_t y = 0; y < height; y++) {
+            const uint8_t* line = indices + y * line_length;
+            uint32_t* row = dst + y * width;
+            for (uint32_t x = 0; x < width; x++) {
+                const uint8_t* rgb = palette + line[x] * 3;
+                row[x] = (row[x] & 0xFF000000u) | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+            }
+        }
+        mm_free(indices);
+    } else if (pcx.planes == 3) {
+        uint8_t* line = static_cast<uint8_t*>(mm_alloc(line_length));
+        if (!line) return;
+        for (uint32_t y = 0; y < height; y++) {
+            uint32_t* row = dst + y * width;
+            for (int shift : {16, 8, 0}) {  // red, green, blue planes
+                std::memset(line, 0, line_length);
+                pcx_rle_decode(pcx.bytes, pos, pcx.size, line, line_length);
+                const uint32_t mask = ~(0xFFu << shift);
+                for (uint32_t x = 0; x < width; x++) row[x] = (row[x] & mask) | uint32_t(line[x]) << shift;
+            }
+        }
+        mm_free(line);
+    }
+    // Any other number of planes: the pixels stay as they were.
+}
+
+Image image_load_pcx(const char* name) {
+    NameCopy copy(name);
+    VFile* file = vfile_open(copy.text);
+    if (!file->stream) {
+        std::printf("pcx file doesn't exist %s\n", copy.text);
+        resources_exit(1);  // a missing picture is a failure, not a success
+    }
+    uint32_t size = file->size;
+    uint8_t* bytes = vfile_read_all(file);
+    vfile_close(file);
+    PcxFile pcx = pcx_parse(bytes, size, copy.text);
+    if (uint64_t(pcx.width) * pcx.height > IMAGE_MAX_PIXELS) file_error(TOO_LARGE, copy.text);
+    Image image = image_create(pcx.width, pcx.height);
+    pcx_decode(pcx, image.pixels);
+    mm_free(bytes);
+    return image;
+}
+
+void pcx_load_pixels(const char* name, uint32_t* dst, uint32_t dst_capacity) {
+    NameCopy copy(name);
+    VFile* file = vfile_open(copy.text);
+    if (!file->stream) file_error("pcx file doesn't exist", copy.text);
+    uint32_t size = file->size;
+    uint8_t* bytes = vfile_read_all(file);
+    vfile_close(file);
+    PcxFile pcx = pcx_parse(bytes, size, copy.text);
+    if (uint64_t(pcx.width) * pcx.height > dst_capacity) file_error(TOO_LARGE, copy.text);
+    last_image_width = pcx.width;
+    last_image_height = pcx.height;
+    pcx_decode(pcx, dst);
+    mm_free(bytes);
+}
+
+// libjpeg reports a fatal error through error_exit: print its message, then jump back to
+// the loader, which cleans up and reports the file.
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf recovery;
+};
+
+static void jpeg_error_exit(j_common_ptr cinfo) {
+    JpegError* error = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->output_message)(cinfo);
+    longjmp(error->recovery, 1);
+}
+
+// Decodes a whole JPEG held in memory. Returns 0 on success, 1 on a libjpeg error, 2 when
+// the picture does not fit dst_capacity, 3 for a colour format other than RGB or grey.
+// Nothing with a destructor lives in this frame, so the jump back is safe.
+static int jpeg_decode(const uint8_t* bytes, uint32_t size, uint32_t* dst, uint32_t dst_capacity) {
+    jpeg_decompress_struct cinfo;
+    JpegError error;
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpeg_error_exit;
+    if (setjmp(error.recovery)) {
+        jpeg_destroy_decompress(&cinfo);
+        return 1;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes, size);
+    jpeg_read_header(&cinfo, TRUE);
+    if (uint64_t(cinfo.image_width) * cinfo.image_height > dst_capacity) {
+        jpeg_destroy_decompress(&cinfo);
+        return 2;
+    }
+    jpeg_start_decompress(&cinfo);
+    const int components = cinfo.output_components;
+    if (components != 3 && components != 1) {
+        jpeg_destroy_decompress(&cinfo);
+        return 3;
+    }
+    const uint32_t width = cinfo.output_width;
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                width * JDIMENSION(components), 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        uint32_t* out = dst + size_t(cinfo.output_scanline) * width;
+        jpeg_read_scanlines(&cinfo, row, 1);
+        const JSAMPLE* s = row[0];
+        if (components == 3) {
+            for (uint32_t x = 0; x < width; x++, s += 3) out[x] = uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
+        } else {
+            // Greyscale: the grey level in all three colour bytes.
+            for (uint32_t x = 0; x < width; x++) out[x] = uint32_t(s[x]) * 0x010101u;
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    last_image_width = cinfo.output_width;
+    last_image_height = cinfo.output_height;
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+}
+
+void image_load_jpeg(const char* name, uint32_t* dst, uint32_t dst_capacity) {
+    NameCopy copy(name);
+    VFile* file = vfile_open(copy.text);
+    if (!file->stream) file_error("JPEG file doesn't exist", copy.text);
+    // Read through the virtual file, so a JPEG inside the pack may be stored either way.
+    uint32_t size = file->size;
+    uint8_t* bytes = vfile_read_all(file);
+    vfile_close(file);
+    int result = jpeg_decode(bytes, size, dst, dst_capacity);
+    mm_free(bytes);
+    if (result == 2) file_error(TOO_LARGE, copy.text);
+    if (result != 0) file_error("error loading JPEG file", copy.text);
+}
+
+static bool ends_with(const char* ext, const char* three) { return std::memcmp(ext, three, 3) == 0; }
+
+void image_load_pixels(char* name, uint32_t* dst, uint32_t dst_capacity) {
+    size_t length = std::strlen(name);
+    if (length < 3) return;
+    char* ext = name + length - 3;
+    if (jpeg_substitution &&
+        (ends_with(ext, "gif") || ends_with(ext, "tga") || ends_with(ext, "tif") || ends_with(ext, "png")))
+        std::memcpy(ext, "jpg", 3);
+    if (ends_with(ext, "jpg")) image_load_jpeg(name, dst, dst_capacity);
+    else if (ends_with(ext, "pcx")) pcx_load_pixels(name, dst, dst_capacity);
+    else if (ends_with(ext, "tga")) std::printf("tga not supported yet...\n");
+}
 
 void texture_resample_256(uint32_t src_width, uint32_t src_height, const uint32_t* src, uint32_t* dst) {
     for (uint32_t v = 0; v < 256; v++) {
