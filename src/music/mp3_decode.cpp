@@ -1,0 +1,137 @@
+// Whole-file MP3 decoding: libmpg123 reads through a virtual file (so the song may sit in
+// the pack, raw or gzip) and each decoded frame is appended to one memory block.
+#include <mpg123.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "demo/progress.h"
+#include "music/music.h"
+#include "platform/platform.h"
+#include "resources/memory.h"
+#include "resources/pack.h"
+
+Mp3Output mp3_output;
+
+namespace {
+
+VFile* mp3_input;  // the decoder's input while a song is decoded
+
+// pcm_length is 32-bit signed; the block never grows past the last whole stereo frame below that.
+constexpr int64_t MP3_OUTPUT_LIMIT = INT32_MAX & ~int64_t(3);
+
+[[noreturn]] void mp3_fail(const char* message) {
+    std::fputs(message, stdout);
+    std::fflush(stdout);
+    resources_exit(1);
+}
+
+// Opens the decoder's input; returns null or the decoder-style message.
+const char* mp3_input_open(const char* name) {
+    std::string lookup(name);  // vfile_open lower-cases its argument in place
+    mp3_input = vfile_open(lookup.data());
+    if (!mp3_input->stream) {
+        vfile_close(mp3_input);
+        mp3_input = nullptr;
+        return "Cannot open file";
+    }
+    return nullptr;
+}
+
+ssize_t mp3_input_read(void* file, void* buffer, size_t count) {
+    const uint32_t want = static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX));
+    return static_cast<ssize_t>(vfile_read(static_cast<VFile*>(file), buffer, want));
+}
+
+void mp3_input_close() {
+    if (mp3_input) vfile_close(mp3_input);
+    mp3_input = nullptr;
+}
+
+// Moves the PCM into a larger block: a song must never be cut because its bit rate is low or
+// its mono channel is doubled. Returns false when the block cannot grow any more.
+bool mp3_output_grow(int64_t needed) {
+    if (needed > MP3_OUTPUT_LIMIT) return false;
+    const int64_t capacity = std::min(std::max(needed, mp3_output.capacity * 2), MP3_OUTPUT_LIMIT);
+    auto* block = static_cast<uint8_t*>(mm_alloc(static_cast<uint32_t>(capacity)));
+    if (mp3_output.length > 0)
+        std::memcpy(block, mp3_output.block, static_cast<size_t>(mp3_output.length));
+    mm_free(mp3_output.block);  // blocks the table does not hold (a caller's own) are left alone
+    mp3_output.block = block;
+    mp3_output.capacity = capacity;
+    return true;
+}
+
+// Appends one frame's PCM at the running count; false when it cannot be held.
+bool mp3_output_append(const uint8_t* pcm, size_t bytes) {
+    const int64_t needed = mp3_output.length + static_cast<int64_t>(bytes);
+    if (needed > mp3_output.capacity && !mp3_output_grow(needed)) return false;
+    std::memcpy(mp3_output.block + mp3_output.length, pcm, bytes);
+    mp3_output.length = static_cast<int32_t>(needed);
+    return true;
+}
+
+// Full rate, 16-bit signed, always two channels (a mono stream comes out on both sides).
+bool mp3_decoder_setup(mpg123_handle* decoder) {
+    if (mpg123_param(decoder, MPG123_DOWN_SAMPLE, 0, 0) != MPG123_OK) return false;
+    if (mpg123_format_none(decoder) != MPG123_OK) return false;
+    const long* rates = nullptr;
+    size_t rate_count = 0;
+    mpg123_rates(&rates, &rate_count);
+    for (size_t i = 0; i < rate_count; ++i)
+        if (mpg123_format(decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
+            return false;
+    // No seek function: the virtual file is read front to back only.
+    return mpg123_replace_reader_handle(decoder, mp3_input_read, nullptr, nullptr) == MPG123_OK;
+}
+
+}  // namespace
+
+int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
+    mp3_output = {buffer, std::min(capacity, MP3_OUTPUT_LIMIT), 0, 0};
+
+    mpg123_init();  // a no-op on current libraries, needed on old ones
+    mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
+    if (!decoder || !mp3_decoder_setup(decoder)) mp3_fail("MP3 ERROR: can't init decoder\n");
+
+    if (mp3_input_open(name) || mpg123_open_handle(decoder, mp3_input) != MPG123_OK) {
+        mpg123_delete(decoder);
+        mp3_input_close();
+        mp3_fail("MP3 ERROR: can't open stream\n");
+    }
+
+    const uint32_t size = mp3_input->size;
+    for (;;) {
+        off_t frame_number = 0;
+        unsigned char* pcm = nullptr;
+        size_t bytes = 0;
+        const int result = mpg123_decode_frame(decoder, &frame_number, &pcm, &bytes);
+        if (result == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0, encoding = 0;
+            mpg123_getformat(decoder, &rate, &channels, &encoding);
+            mp3_output.rate = static_cast<int32_t>(rate);
+            continue;  // the frame itself comes with the next call
+        }
+        // Decoding ends at the end of the stream or at an error (the decoder has said why on
+        // standard error); what was decoded so far is kept.
+        if (result != MPG123_OK) break;
+        if (bytes > 0 && !mp3_output_append(pcm, bytes)) break;
+
+        const float percent =
+            size > 0 ? 100.0f * static_cast<float>(mp3_input->bytes_read) / static_cast<float>(size)
+                     : 100.0f;
+        progress_bar(percent);
+        // Once the whole file has been read the loop goes on until the decoder has handed
+        // out the frames it still holds, so that the song's end is not lost.
+        if (plat_kbhit()) break;
+    }
+
+    mpg123_close(decoder);
+    mpg123_delete(decoder);
+    mp3_input_close();
+    return mp3_output.length;
+}
