@@ -34,3 +34,12 @@ extern int32_t screen_width, screen_height;
 extern uint8_t screen_bpp;
 extern int32_t requested_width, requested_height;
 extern int32_t render_center_x, render_center_y;
+
+// Pixel conversions from 0x00RRGGBB words into a surface's format, `count` pixels.
+void convert_to_8bpp(uint8_t* dst, const uint32_t* src, int32_t count);   // 3-3-2 index
+void convert_to_15bpp(uint8_t* dst, const uint32_t* src, int32_t count);  // 5-5-5 words
+void convert_to_16bpp(uint8_t* dst, const uint32_t* src, int32_t count);  // 5-6-5 words
+void convert_to_24bpp(uint8_t* dst, const uint32_t* src, int32_t count);  // bytes B, G, R
+void convert_to_32bpp(uint8_t* dst, const uint32_t* src, int32_t count);  // unchanged
+// The fixed 3-3-2 colour table of 8-bit displays: 256 entries of R, G, B 6-bit values.
+void palette_332_build(uint8_t* destination);

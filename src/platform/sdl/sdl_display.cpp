@@ -1,0 +1,272 @@
+// The SDL2 display: one window, a surface in the mode's own pixel format, shown through a
+// texture that the renderer scales into the window with the aspect kept.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/mode_list.h"
+#include "platform/platform.h"
+#include "platform/setup_art.h"
+
+// The pictures come from the content generator's library; without it the window simply
+// has no icon.
+#pragma weak window_icon
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;      // 32-bit, what the renderer draws
+SDL_Surface* surface = nullptr;      // the mode's own format, what the driver writes
+SDL_Surface* staging = nullptr;      // 32-bit copy of a surface of another depth
+SDL_Palette* palette = nullptr;      // the display's colour table
+uint8_t palette_rgb6[768];
+bool palette_ready = false;
+bool cursor_hidden = false;
+
+uint32_t sdl_format_of(int32_t bpp) {
+    switch (bpp) {
+    case 8: return SDL_PIXELFORMAT_INDEX8;
+    case 15: return SDL_PIXELFORMAT_RGB555;
+    case 16: return SDL_PIXELFORMAT_RGB565;
+    case 24: return SDL_PIXELFORMAT_BGR24;  // bytes B, G, R in memory
+    case 32: return SDL_PIXELFORMAT_RGB888;  // 0x00RRGGBB words, top byte ignored
+    default: return SDL_PIXELFORMAT_UNKNOWN;
+    }
+}
+
+// Before any 8-bit display, the colour table holds a grey ramp.
+void palette_prepare() {
+    if (palette_ready) return;
+    for (int n = 0; n < 256; n++)
+        palette_rgb6[3 * n] = palette_rgb6[3 * n + 1] = palette_rgb6[3 * n + 2] = uint8_t(n >> 2);
+    palette_ready = true;
+}
+
+void palette_apply() {
+    if (!palette) return;
+    SDL_Color colours[256];
+    for (int n = 0; n < 256; n++)
+        colours[n] = {plat_palette_8bit(palette_rgb6[3 * n]), plat_palette_8bit(palette_rgb6[3 * n + 1]),
+                      plat_palette_8bit(palette_rgb6[3 * n + 2]), 255};
+    SDL_SetPaletteColors(palette, colours, 0, 256);
+}
+
+}  // namespace
+
+bool plat_video_init() {
+    // Leave the screen saver as it is until the shell decides (SDL would switch it off).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+int32_t plat_list_modes(PlatMode* modes, int32_t capacity) {
+    std::vector<PlatSize> desktop;
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; i++) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) == 0) desktop.push_back({mode.w, mode.h});
+    }
+    SDL_DisplayMode current;
+    if (SDL_GetDesktopDisplayMode(0, &current) == 0) desktop.push_back({current.w, current.h});
+    std::vector<PlatMode> list = plat_mode_list_build(desktop);
+    int32_t n = 0;
+    for (const PlatMode& m : list) {
+        if (n == capacity) break;
+        modes[n++] = m;
+    }
+    return n;
+}
+
+static void format_from_sdl(uint32_t sdl_format, PlatPixelFormat* format) {
+    int bits = 0;
+    Uint32 r = 0, g = 0, b = 0, a = 0;
+    SDL_PixelFormatEnumToMasks(sdl_format, &bits, &r, &g, &b, &a);
+    if (SDL_ISPIXELFORMAT_INDEXED(sdl_format)) bits = 8;
+    if (bits == 15) bits = 16;  // 5-5-5 sits in 16-bit words
+    if (bits == 24 && SDL_BYTESPERPIXEL(sdl_format) == 4) bits = 32;
+    *format = {bits, r, g, b};
+}
+
+bool plat_desktop_format(PlatPixelFormat* format) {
+    SDL_DisplayMode current;
+    if (SDL_GetDesktopDisplayMode(0, &current) != 0) return false;
+    format_from_sdl(current.format, format);
+    return format->bits == 8 || format->bits == 16 || format->bits == 24 || format->bits == 32;
+}
+
+bool plat_mode_format(int32_t bits, PlatPixelFormat* format) {
+    uint32_t sdl_format = sdl_format_of(bits);
+    if (sdl_format == SDL_PIXELFORMAT_UNKNOWN) return false;
+    format_from_sdl(sdl_format, format);
+    return true;
+}
+
+bool plat_window_open(const char* title, int32_t width, int32_t height, bool fullscreen,
+                      bool always_on_top) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (fullscreen) flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              flags);
+    if (!window) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return false;
+    }
+    if (&window_icon && window_icon.pixels) {
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(window_icon.pixels), window_icon.width, window_icon.height, 32,
+            window_icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (icon) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    if (fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+        cursor_hidden = true;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    return true;
+}
+
+bool plat_surface_create(int32_t width, int32_t height, int32_t bpp) {
+    uint32_t format = sdl_format_of(bpp);
+    if (!renderer || format == SDL_PIXELFORMAT_UNKNOWN || width <= 0 || height <= 0) return false;
+    surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, SDL_BITSPERPIXEL(format), format);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+    if (bpp != 32)
+        staging = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    if (!surface || !texture || (bpp != 32 && !staging)) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return false;
+    }
+    if (bpp == 8) {
+        palette_prepare();
+        palette = surface->format->palette;
+        palette_apply();
+    }
+    // The frame keeps its aspect inside whatever the window's size is.
+    SDL_RenderSetLogicalSize(renderer, width, height);
+    return true;
+}
+
+bool plat_surface_exists() { return surface != nullptr; }
+
+PlatLockResult plat_surface_lock(PlatLock* lock) {
+    if (!surface) return PLAT_LOCK_FAILED;
+    if (SDL_LockSurface(surface) != 0) return PLAT_LOCK_FAILED;
+    *lock = {static_cast<uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h};
+    return PLAT_LOCK_OK;
+}
+
+// Memory surfaces are never lost.
+bool plat_surface_restore() { return surface != nullptr; }
+
+bool plat_surface_unlock() {
+    if (surface) SDL_UnlockSurface(surface);
+    return true;
+}
+
+void plat_surface_show() {
+    if (!surface || !texture) return;
+    SDL_Surface* shown = surface;
+    if (staging) {
+        SDL_BlitSurface(surface, nullptr, staging, nullptr);
+        shown = staging;
+    }
+    SDL_UpdateTexture(texture, nullptr, shown->pixels, shown->pitch);
+    SDL_RenderClear(renderer);  // the borders around a scaled frame stay black
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+void plat_palette_set(const uint8_t* rgb6) {
+    palette_prepare();
+    if (std::memcmp(palette_rgb6, rgb6, sizeof palette_rgb6) == 0) return;
+    std::memcpy(palette_rgb6, rgb6, sizeof palette_rgb6);
+    palette_apply();
+}
+
+void plat_palette_get(uint8_t* rgb6) {
+    palette_prepare();
+    std::memcpy(rgb6, palette_rgb6, sizeof palette_rgb6);
+}
+
+void plat_display_release() {
+    if (staging) SDL_FreeSurface(staging);
+    if (surface) SDL_FreeSurface(surface);
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    staging = surface = nullptr;
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    palette = nullptr;
+    if (cursor_hidden) SDL_ShowCursor(SDL_ENABLE);
+    cursor_hidden = false;
+}
+
+bool plat_poll_event(PlatEvent* event) {
+    SDL_Event e;
+    if (!SDL_PollEvent(&e)) return false;
+    *event = {PLAT_EVENT_OTHER, 0};
+    switch (e.type) {
+    case SDL_QUIT: event->kind = PLAT_EVENT_CLOSE; break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) event->kind = PLAT_EVENT_CLOSE;
+        break;
+    case SDL_TEXTINPUT: {
+        // One character per event: the first of the typed text, decoded from UTF-8.
+        const unsigned char* t = reinterpret_cast<const unsigned char*>(e.text.text);
+        uint32_t ch = t[0];
+        if (ch >= 0xC0 && ch < 0xE0 && t[1]) ch = (ch & 0x1F) << 6 | (t[1] & 0x3F);
+        else if (ch >= 0xE0 && ch < 0xF0 && t[1] && t[2])
+            ch = (ch & 0x0F) << 12 | (t[1] & 0x3F) << 6 | (t[2] & 0x3F);
+        if (ch) *event = {PLAT_EVENT_CHAR, uint16_t(ch)};
+        break;
+    }
+    case SDL_KEYDOWN:
+        // Keys that type a control character, which text input does not report.
+        switch (e.key.keysym.sym) {
+        case SDLK_ESCAPE: *event = {PLAT_EVENT_CHAR, 27}; break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: *event = {PLAT_EVENT_CHAR, 13}; break;
+        case SDLK_BACKSPACE: *event = {PLAT_EVENT_CHAR, 8}; break;
+        case SDLK_TAB: *event = {PLAT_EVENT_CHAR, 9}; break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool plat_screensaver_active() { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
+
+void plat_screensaver_set(bool active) {
+    if (active)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+uint32_t plat_clock_ms() { return uint32_t(SDL_GetTicks64()); }

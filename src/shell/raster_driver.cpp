@@ -1,0 +1,101 @@
+// The 32-bit frame buffer driver: display size bookkeeping, the frame and depth buffers and
+// presenting a frame in the display's pixel format.
+#include "shell/raster_driver.h"
+
+#include "engine3d/raster.h"
+#include "resources/memory.h"
+#include "shell/display.h"
+
+int32_t screen_width = 0, screen_height = 0;
+uint8_t screen_bpp = 0;
+int32_t requested_width = 0, requested_height = 0;
+int32_t render_center_x = 0, render_center_y = 0;
+
+static void raster32_init(int32_t width, int32_t height) {
+    if (width == 0 && height == 0) {
+        width = 320;
+        height = 240;
+    }
+    requested_width = width;
+    requested_height = height;
+    display_open(requested_width, requested_height, 0, &screen_width, &screen_height, &screen_bpp);
+    render_center_x = screen_width / 2;
+    render_center_y = screen_height / 2;
+    uint32_t bytes = uint32_t(screen_width) * uint32_t(screen_height) * 4;
+    raster32_driver.frame_buffer = static_cast<uint32_t*>(mm_alloc(bytes));
+    raster32_driver.depth_buffer = static_cast<float*>(mm_alloc(bytes));
+}
+
+using Conversion = void (*)(uint8_t* dst, const uint32_t* src, int32_t count);
+
+static Conversion conversion_for(uint8_t bpp) {
+    switch (bpp) {
+    case 8: return convert_to_8bpp;
+    case 15: return convert_to_15bpp;
+    case 16: return convert_to_16bpp;
+    case 24: return convert_to_24bpp;
+    case 32: return convert_to_32bpp;
+    default: return nullptr;
+    }
+}
+
+static void raster32_present(const uint32_t* pixels) {
+    const uint32_t* src = pixels ? pixels : raster32_driver.frame_buffer;
+    int32_t pitch = 0, surface_width = 0, surface_height = 0;
+    display_lock(screen_width, screen_height, &pitch, &surface_width, &surface_height);
+    uint8_t* dst = display_surface_pointer();
+    Conversion convert = conversion_for(screen_bpp);
+    if (convert && dst && src) {
+        if (pitch == surface_width) {
+            // Only an 8-bit surface without row padding: one run.
+            convert(dst, src, screen_width * screen_height);
+        } else {
+            // Row by row into the surface's pitch; padding bytes are never written. A surface
+            // larger than the frame would read past the source, so rows and columns stop at
+            // the frame's size.
+            int32_t rows = surface_height < screen_height ? surface_height : screen_height;
+            int32_t columns = surface_width < screen_width ? surface_width : screen_width;
+            for (int32_t y = 0; y < rows; y++) {
+                convert(dst, src, columns);
+                dst += pitch;
+                src += screen_width;
+            }
+        }
+    }
+    display_present();
+}
+
+static void raster32_clear_frame(uint32_t* pixels) {
+    words_clear(pixels ? pixels : raster32_driver.frame_buffer,
+                uint32_t(screen_width) * uint32_t(screen_height) * 4);
+}
+
+static void raster32_clear_depth(float* depth) {
+    words_clear(depth ? depth : raster32_driver.depth_buffer,
+                uint32_t(screen_width) * uint32_t(screen_height) * 4);
+}
+
+static void raster32_shutdown() {
+    mm_free(raster32_driver.frame_buffer);
+    mm_free(raster32_driver.depth_buffer);
+    // Nothing may draw into the released blocks afterwards.
+    raster32_driver.frame_buffer = nullptr;
+    raster32_driver.depth_buffer = nullptr;
+}
+
+RasterDriver raster32_driver = {
+    "32bits rasterizer driver",
+    raster32_init,
+    raster_load_material,
+    raster32_present,
+    fill_texture,
+    raster32_clear_frame,
+    raster32_clear_depth,
+    raster32_shutdown,
+    raster_set_mode,
+    1,
+    nullptr,
+    nullptr,
+};
+
+RasterDriver* current_driver = nullptr;
