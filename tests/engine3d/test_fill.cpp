@@ -1,0 +1,258 @@
+// Triangle fillers: fill rule, depth rule, wrapping, the target guards, the modes that
+// nothing in the demo selects, and bit-identity with the plain reference.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "engine3d/fill_reference.h"
+#include "engine3d/raster.h"
+#include "engine3d/render.h"
+#include "engine3d/scene.h"
+#include "shell/raster_driver.h"
+
+namespace {
+
+FillVertex vertex(float x, float y, float z = 0.5f, float u = 0, float v = 0) {
+    FillVertex f{};
+    f.x = x;
+    f.y = y;
+    f.z = z;
+    f.u = u;
+    f.v = v;
+    return f;
+}
+
+// A render target with guard words before and after it, to catch writes outside.
+struct Target {
+    static constexpr uint32_t GUARD = 4096;
+    int32_t width, height;
+    std::vector<uint32_t> pixel_store;
+    std::vector<float> depth_store;
+    Target(int32_t w, int32_t h)
+        : width(w), height(h), pixel_store(size_t(w) * h + 2 * GUARD, 0xDEADBEEF),
+          depth_store(size_t(w) * h + 2 * GUARD, 1e30f) {
+        std::fill(pixels(), pixels() + size_t(w) * h, 0u);
+        std::fill(depth(), depth() + size_t(w) * h, 0.0f);
+        render_width = w;
+        render_height = h;
+    }
+    uint32_t* pixels() { return pixel_store.data() + GUARD; }
+    float* depth() { return depth_store.data() + GUARD; }
+    uint32_t at(int x, int y) { return pixels()[y * width + x]; }
+    int count(uint32_t colour) {
+        return int(std::count(pixels(), pixels() + size_t(width) * height, colour));
+    }
+    bool guards_intact() {
+        for (uint32_t i = 0; i < GUARD; ++i) {
+            if (pixel_store[i] != 0xDEADBEEF || pixel_store[pixel_store.size() - 1 - i] != 0xDEADBEEF) return false;
+            if (depth_store[i] != 1e30f || depth_store[depth_store.size() - 1 - i] != 1e30f) return false;
+        }
+        return true;
+    }
+};
+
+void flat(Target& t, FillVertex a, FillVertex b, FillVertex c, uint32_t colour) {
+    fill_flat(&a, &b, &c, colour, nullptr, nullptr, t.pixels(), t.depth());
+}
+
+TEST(Fill, QuadSplitInTwoCoversEachPixelCentreOnce) {
+    // Quad from x 10..20 and y 5..15 as a flat-bottom and a flat-top triangle: the left
+    // edge through pixel centre 10 draws column 10, the right edge through 20 leaves
+    // column 20, rows 5..14; the shared diagonal gives each pixel to exactly one side.
+    Target first(32, 24), second(32, 24);
+    flat(first, vertex(10, 5), vertex(20, 5), vertex(10, 15), 1);
+    flat(second, vertex(20, 5), vertex(20, 15), vertex(10, 15), 1);
+    int both = 0, either = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool a = first.at(x, y) == 1, b = second.at(x, y) == 1;
+            both += a && b;
+            if (a || b) {
+                ++either;
+                EXPECT_TRUE(x >= 10 && x < 20 && y >= 5 && y < 15) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(both, 0);
+    EXPECT_EQ(either, 100);
+}
+
+TEST(Fill, StrictlyGreaterDepthWins) {
+    Target t(16, 16);
+    flat(t, vertex(0, 0, 0.5f), vertex(16, 0, 0.5f), vertex(0, 16, 0.5f), 0x111111);
+    flat(t, vertex(0, 0, 0.5f), vertex(16, 0, 0.5f), vertex(0, 16, 0.5f), 0x222222);
+    EXPECT_EQ(t.at(2, 2), 0x111111u);  // equal 1/z: not drawn
+    flat(t, vertex(0, 0, 0.25f), vertex(16, 0, 0.25f), vertex(0, 16, 0.25f), 0x333333);
+    EXPECT_EQ(t.at(2, 2), 0x111111u);  // farther
+    flat(t, vertex(0, 0, 0.75f), vertex(16, 0, 0.75f), vertex(0, 16, 0.75f), 0x444444);
+    EXPECT_EQ(t.at(2, 2), 0x444444u);
+    EXPECT_EQ(t.depth()[2 * 16 + 2], 0.75f);
+}
+
+TEST(Fill, TextureCoordinatesWrapModulo256) {
+    std::vector<uint32_t> tex(TEXTURE_PIXELS);
+    for (int i = 0; i < TEXTURE_PIXELS; ++i) tex[i] = uint32_t(i);
+    Material m{};
+    m.texture = tex.data();
+    Target t(16, 16);
+    // Constant coordinates: column 256.5 wraps to 0, row 3.5 stays 3.
+    FillVertex a = vertex(0, 0, 0.5f, 256.5f, 3.5f), b = vertex(16, 0, 0.5f, 256.5f, 3.5f),
+               c = vertex(0, 16, 0.5f, 256.5f, 3.5f);
+    fill_texture(&a, &b, &c, 0, nullptr, &m, t.pixels(), t.depth());
+    EXPECT_EQ(t.at(1, 1), 3u * 256u);
+}
+
+TEST(Fill, PerspectiveIsExactAtSpanStart) {
+    // A strip receding in depth: at the first pixel of every row the texel comes from the
+    // exact perspective division, not from linear interpolation of u.
+    std::vector<uint32_t> tex(TEXTURE_PIXELS);
+    for (int i = 0; i < TEXTURE_PIXELS; ++i) tex[i] = uint32_t(i & 255);
+    Material m{};
+    m.texture = tex.data();
+    Target t(64, 8);
+    FillVertex a = vertex(0, 0, 1.0f, 0, 0), b = vertex(64, 0, 0.1f, 200, 0), c = vertex(0, 8, 1.0f, 0, 0);
+    FillVertex d = vertex(64, 8, 0.1f, 200, 0);
+    fill_texture(&a, &b, &c, 0, nullptr, &m, t.pixels(), t.depth());
+    fill_texture(&b, &d, &c, 0, nullptr, &m, t.pixels(), t.depth());
+    // Pixel 32 of row 3 (start 0, exact every 16): screen fraction 32/64 of the way
+    // gives u = (0.5 * 0.1 * 200) / (0.5 * 1 + 0.5 * 0.1).
+    const float expected = (0.5f * 0.1f * 200) / (0.5f * 1.0f + 0.5f * 0.1f);
+    EXPECT_NEAR(float(t.at(32, 3)), expected, 1.0f);
+    EXPECT_LT(t.at(32, 3), 50u);  // far from the affine 100
+}
+
+TEST(Fill, NeverWritesOutsideTheTarget) {
+    Target t(40, 30);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const FillVertex cases[][3] = {
+        {vertex(-5, -5), vertex(45, 2), vertex(10, 35)},          // beyond every edge
+        {vertex(0, 0), vertex(40.7f, 0), vertex(40.7f, 30.6f)},   // rounding past right/bottom
+        {vertex(-0.4f, 0), vertex(20, 10), vertex(-0.4f, 30)},    // rounding past the left
+        {vertex(0, 0), vertex(20, 15), vertex(40, 30)},           // collinear
+        {vertex(0, 0, inf), vertex(20, 15, inf), vertex(5, 30, inf)},  // projected z = 0
+        {vertex(inf, 0), vertex(20, inf), vertex(5, 30)},
+        {vertex(nan, 0), vertex(20, 5), vertex(5, nan)},
+        {vertex(-1e30f, 0), vertex(1e30f, 1e-30f), vertex(5, 30)},
+        {vertex(1e9f, -1e9f), vertex(-1e9f, 1e9f), vertex(1e9f, 1e9f)},
+        {vertex(3, 1e-7f), vertex(39, 2e-7f), vertex(20, 29.9999f)},  // near-flat top
+    };
+    std::vector<uint32_t> tex(TEXTURE_PIXELS, 7);
+    Material m{};
+    m.texture = tex.data();
+    for (const auto& tri : cases) {
+        for (TriangleFiller fill : {fill_flat, fill_texture, fill_depth, fill_colour}) {
+            FillVertex a = tri[0], b = tri[1], c = tri[2];
+            fill(&a, &b, &c, 5, nullptr, &m, t.pixels(), t.depth());
+        }
+    }
+    EXPECT_TRUE(t.guards_intact());
+    // The rounding sliver past the right edge must not wrap into column 0 of the next row.
+    Target r(40, 30);
+    flat(r, vertex(30, 0), vertex(40.9f, 0), vertex(40.9f, 30), 9);
+    for (int y = 1; y < 30; ++y) EXPECT_EQ(r.at(0, y), 0u) << y;
+    EXPECT_EQ(r.at(39, 5), 9u);
+}
+
+// Fixed triangles of all shapes and sizes, with random attributes.
+std::vector<FillVertex> random_triangles(int count, int width, int height, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<FillVertex> v;
+    for (int i = 0; i < count; ++i) {
+        const float size = i % 7 == 0 ? float(width) : i % 3 == 0 ? 60.0f : 12.0f;
+        const float cx = unit(rng) * width, cy = unit(rng) * height;
+        for (int k = 0; k < 3; ++k) {
+            FillVertex f = vertex(std::clamp(cx + (unit(rng) - 0.5f) * size, 0.0f, float(width)),
+                                  std::clamp(cy + (unit(rng) - 0.5f) * size, 0.0f, float(height)),
+                                  0.01f + unit(rng), unit(rng) * 600 - 100, unit(rng) * 600 - 100);
+            if (i % 11 == 0 && k == 2) f.y = v.back().y;  // flat tops and bottoms
+            v.push_back(f);
+        }
+    }
+    return v;
+}
+
+TEST(Fill, BitIdenticalToReference) {
+    std::vector<uint32_t> tex(TEXTURE_PIXELS);
+    std::mt19937 rng(3);
+    for (auto& p : tex) p = rng() & 0xFFFFFF;
+    Material m{};
+    m.texture = tex.data();
+    const auto tris = random_triangles(600, 160, 120, 11);
+    Target fast(160, 120), ref(160, 120);
+    for (size_t i = 0; i < tris.size(); i += 3) {
+        FillVertex a = tris[i], b = tris[i + 1], c = tris[i + 2];
+        const uint32_t colour = uint32_t(i * 2654435761u) & 0xFFFFFF;
+        if (i % 2) {
+            fill_texture(&a, &b, &c, 0, nullptr, &m, fast.pixels(), fast.depth());
+            fill_reference_texture(&tris[i], &tris[i + 1], &tris[i + 2], tex.data(), ref.pixels(), ref.depth());
+        } else {
+            fill_flat(&a, &b, &c, colour, nullptr, nullptr, fast.pixels(), fast.depth());
+            fill_reference_flat(&tris[i], &tris[i + 1], &tris[i + 2], colour, ref.pixels(), ref.depth());
+        }
+    }
+    EXPECT_EQ(0, std::memcmp(fast.pixels(), ref.pixels(), 160 * 120 * 4));
+    EXPECT_EQ(0, std::memcmp(fast.depth(), ref.depth(), 160 * 120 * 4));
+    EXPECT_GT(fast.count(0), 0);  // not everything covered: the comparison sees edges
+}
+
+// Modes the demo never selects: constant attributes give one known pixel value.
+TEST(Fill, ModesWithoutDemoUse) {
+    std::vector<uint32_t> tex(TEXTURE_PIXELS, 0x102030), tex2(TEXTURE_PIXELS, 0xF0F001);
+    std::vector<uint8_t> table(256 * 256);
+    for (int level = 0; level < 256; ++level)
+        for (int value = 0; value < 256; ++value) table[level * 256 + value] = uint8_t(level / 2 + value / 16);
+    Material m{};
+    m.texture = tex.data();
+    Material m2 = m;
+    m2.texture2 = tex2.data();
+    auto v = [](float x, float y) {
+        FillVertex f = vertex(x, y, 0.5f, 4.5f, 4.5f);
+        f.map2_u = f.map2_v = 9.5f;
+        f.shade = 100.5f;
+        f.red = 10.5f;
+        f.green = 20.5f;
+        f.blue = 30.5f;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        TriangleFiller fill;
+        Material* material;
+        const uint8_t* table;
+        uint32_t colour;
+        uint32_t expected;  // pixel at (2, 2)
+        bool depth_written;
+    };
+    const Case cases[] = {
+        {"flat 34", fill_flat, &m, nullptr, 0x445566, 0x445566, true},
+        {"table 3", fill_texture_table, &m, table.data(), 0x123456,  // level clamps to 255
+         uint32_t(127 + 0x10 / 16) << 16 | uint32_t(127 + 0x20 / 16) << 8 | (127 + 0x30 / 16), true},
+        {"table 3 without table", fill_texture_table, &m, nullptr, 9, 0x102030, true},
+        {"shade 5", fill_texture_shade, &m, table.data(), 0,
+         uint32_t(50 + 1) << 16 | uint32_t(50 + 2) << 8 | (50 + 3), true},
+        {"texture2 8", fill_texture2, &m2, nullptr, 0, 0xF0F001, true},
+        {"add 9", fill_texture_add, &m2, nullptr, 0, 0xFFFF31, true},
+        {"add 9 without texture2", fill_texture_add, &m, nullptr, 0, 0x102030, true},
+        {"depth 35", fill_depth, &m, nullptr, 0, 0, true},
+        {"colour 36", fill_colour, &m, nullptr, 0, 30u << 16 | 20u << 8 | 10u, true},
+        {"colour table 37", fill_texture_colour, &m, table.data(), 0,
+         uint32_t(5 + 1) << 16 | uint32_t(10 + 2) << 8 | (15 + 3), true},
+        {"nothing", fill_nothing, &m, nullptr, 0x445566, 0, false},
+        {"texture 1 without texture", fill_texture, nullptr, nullptr, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        Target t(8, 8);
+        FillVertex a = v(0, 0), b = v(8, 0), d = v(0, 8);
+        c.fill(&a, &b, &d, c.colour, c.table, c.material, t.pixels(), t.depth());
+        EXPECT_EQ(t.at(2, 2), c.expected) << c.name;
+        EXPECT_EQ(t.depth()[2 * 8 + 2], c.depth_written ? 0.5f : 0.0f) << c.name;
+    }
+}
+
+}  // namespace
