@@ -1,0 +1,128 @@
+// Shared helpers of the resources tests: a scratch directory as the current directory,
+// catching the process ends of file_error and friends, and pack files built byte by byte.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "resources/memory.h"
+#include "resources/pack.h"
+
+struct ProcessEnd {
+    int status;
+};
+inline void throw_process_end(int status) { throw ProcessEnd{status}; }
+
+// What a call that should end the process did: its exit status (-1 if it returned) and
+// what it printed on standard output.
+struct Ending {
+    int status;
+    std::string out;
+};
+inline Ending run_to_end(const std::function<void()>& fn) {
+    resources_exit_hook = throw_process_end;
+    testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        fn();
+    } catch (const ProcessEnd& end) {
+        status = end.status;
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    resources_exit_hook = nullptr;
+    return {status, out};
+}
+
+inline std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+inline void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+inline std::vector<uint8_t> gzip(const std::vector<uint8_t>& in) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&z, uLong(in.size())) + 32);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = uInt(in.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// One entry as the pack stores it: name, 0x05, tag, size, stored length, data.
+inline void pack_entry(std::vector<uint8_t>& pack, const std::string& name, const char* tag,
+                       const std::vector<uint8_t>& content, const std::vector<uint8_t>* stored_data = nullptr) {
+    const std::vector<uint8_t>& data = stored_data ? *stored_data : content;
+    pack.insert(pack.end(), name.begin(), name.end());
+    pack.push_back(0x05);
+    pack.insert(pack.end(), tag, tag + 4);
+    for (uint32_t v : {uint32_t(content.size()), uint32_t(data.size())})
+        for (int i = 0; i < 4; i++) pack.push_back(uint8_t(v >> (8 * i)));
+    pack.insert(pack.end(), data.begin(), data.end());
+}
+
+// Runs each test in a fresh scratch directory (lower-case path) as the current directory,
+// with no pack open.
+class ResourcesTest : public testing::Test {
+protected:
+    std::filesystem::path saved_cwd;
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        saved_cwd = std::filesystem::current_path();
+        // Lower case: with a pack open, vfile_open lower-cases the names it is given.
+        std::string leaf = "virr_res_" + std::to_string(getpid()) + "_" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : leaf)
+            if (c >= 'A' && c <= 'Z') c = char(c + 0x20);
+        dir = std::filesystem::temp_directory_path() / leaf;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        close_pack();
+    }
+    void TearDown() override {
+        close_pack();
+        std::filesystem::current_path(saved_cwd);
+        std::filesystem::remove_all(dir);
+    }
+    static void close_pack() {
+        if (pack_stream) std::fclose(pack_stream);
+        pack_stream = nullptr;
+    }
+    // Writes the pack into the scratch directory and opens it.
+    std::string open_pack(const std::vector<uint8_t>& pack) {
+        std::string path = (dir / "test.dat").string();
+        write_file(path, pack);
+        pack_open(path.c_str());
+        return path;
+    }
+    // The whole content of a data file through the virtual-file layer.
+    static std::vector<uint8_t> read_all(const char* name) {
+        std::string copy(name);
+        VFile* f = vfile_open(copy.data());
+        if (!f->stream) {
+            vfile_close(f);
+            return {};
+        }
+        std::vector<uint8_t> out(f->size);
+        out.resize(vfile_read(f, out.data(), f->size));
+        vfile_close(f);
+        return out;
+    }
+};
