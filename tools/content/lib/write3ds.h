@@ -1,10 +1,9 @@
 // A 3D Studio .3ds writer for the demo's scenes and the engine's test fixtures.
 //
 // Every coordinate handed to it is in the FILE's own space (z up): it is written as given,
-// and the engine's loader exchanges y and z when it reads it back. Light block positions
-// and colour keys are read back unchanged; everything else (vertices, mesh matrices,
-// pivots, camera points, position/scale keys and rotation axes) comes back with y and z
-// exchanged.
+// and the engine's loader exchanges y and z when it reads it back: vertices, mesh
+// matrices, pivots, camera points, light positions, position/scale keys and rotation axes
+// come back with y and z exchanged; colours (blocks and colour keys) come back unchanged.
 //
 // Layout of the written file:
 //   0x4D4D main
@@ -65,7 +64,7 @@ struct Material3dsDesc {
     bool transparency_as_int = false;
 };
 
-// Omni light (0x4600). `position` is stored as given and read back without axis exchange.
+// Omni light (0x4600).
 struct Light3dsDesc {
     std::string name;
     Vector3 position{0, 0, 0};
