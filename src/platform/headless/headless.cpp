@@ -40,6 +40,7 @@ struct HeadlessState {
     std::vector<HeadlessMessageBox> boxes;
     HeadlessWindowRecord window = {};
     bool screensaver = true;
+    int32_t screensaver_changes = 0;
 };
 
 HeadlessState state;
@@ -239,7 +240,12 @@ bool plat_message_box_yes_no(const char* caption, const char* text) {
 }
 
 bool plat_screensaver_active() { return st().screensaver; }
-void plat_screensaver_set(bool active) { st().screensaver = active; }
+void plat_screensaver_set(bool active) {
+    st().screensaver = active;
+    st().screensaver_changes++;
+}
+void headless_set_screensaver(bool active) { st().screensaver = active; }
+int32_t headless_screensaver_changes() { return st().screensaver_changes; }
 
 PlatDialogResult plat_setup_dialog(const char* caption, const char* const* mode_labels,
                                    int32_t mode_count, int32_t default_index) {

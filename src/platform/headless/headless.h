@@ -94,3 +94,6 @@ struct HeadlessWindowRecord {
 const HeadlessWindowRecord& headless_window();
 // How many times the palette was loaded since the last reset.
 int32_t headless_palette_load_count();
+// The pretend screen saver (on after a reset) and how often it was switched since.
+void headless_set_screensaver(bool active);
+int32_t headless_screensaver_changes();

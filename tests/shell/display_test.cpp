@@ -1,0 +1,268 @@
+// Opening the display: the mode rules, the depth decisions, the errors and their texts,
+// the lock retries, and presenting into the surface.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "shell_fixture.h"
+
+using ::testing::ExitedWithCode;
+
+namespace {
+
+const std::vector<PlatMode> SMALL_MODES = {
+    {320, 240, 8}, {320, 240, 32}, {320, 240, 16}, {640, 480, 16},
+    {4, 2, 8},     {4, 2, 16},     {4, 2, 24},     {4, 2, 32},
+};
+
+int32_t mode_index(int32_t w, int32_t h, int32_t bpp) {
+    for (int32_t i = 0; i < int32_t(SMALL_MODES.size()); i++)
+        if (SMALL_MODES[i].width == w && SMALL_MODES[i].height == h && SMALL_MODES[i].bpp == bpp)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(ShellTest, DefaultModeListOffersEveryClassicSizeAtEveryDepth) {
+    display_create();
+    ASSERT_GE(mode_count, 28);
+    for (int32_t bpp : {8, 16, 24, 32}) {
+        bool found = false;
+        for (int32_t i = 0; i < mode_count; i++)
+            found |= mode_table[i].width == 320 && mode_table[i].height == 240 && mode_table[i].bpp == bpp;
+        EXPECT_TRUE(found) << bpp;
+    }
+}
+
+TEST_F(ShellTest, InitWithoutAChoiceOpensTheLastListed320x240) {
+    open(SMALL_MODES, SELECTED_MODE_NONE, false);
+    EXPECT_EQ(screen_width, 320);
+    EXPECT_EQ(screen_height, 240);
+    EXPECT_EQ(screen_bpp, 16);  // listed after the 8 and 32-bit modes of that size
+    EXPECT_EQ(requested_width, 320);
+    EXPECT_EQ(render_center_x, 160);
+    EXPECT_EQ(render_center_y, 120);
+    EXPECT_TRUE(headless_window().fullscreen);
+    EXPECT_TRUE(headless_window().cursor_hidden);
+    ASSERT_NE(raster32_driver.frame_buffer, nullptr);
+    ASSERT_NE(raster32_driver.depth_buffer, nullptr);
+    EXPECT_EQ(raster32_driver.frame_buffer[320 * 240 - 1], 0u);
+}
+
+TEST_F(ShellTest, ChosenModeGivesTheSizeAndWindowedTakesTheDesktopDepth) {
+    struct Case {
+        int32_t desktop_bpp;
+        bool windowed;
+        int32_t chosen_bpp;
+        int32_t expected_bpp;
+    };
+    // The 15/16-bit decision follows the red mask; windowed ignores the chosen depth.
+    const Case cases[] = {
+        {32, false, 24, 24}, {32, false, 16, 16}, {15, false, 16, 15}, {32, true, 8, 32},
+        {15, true, 32, 15},  {16, true, 32, 16},  {24, true, 16, 24},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        headless_set_desktop(1920, 1080, c.desktop_bpp);
+        open(SMALL_MODES, mode_index(4, 2, c.chosen_bpp), c.windowed);
+        EXPECT_EQ(screen_bpp, c.expected_bpp) << c.desktop_bpp << " " << c.windowed << " " << c.chosen_bpp;
+        EXPECT_EQ(headless_surface().bpp, c.expected_bpp);
+        EXPECT_EQ(headless_window().fullscreen, !c.windowed);
+        EXPECT_EQ(headless_window().width, screen_width);
+        EXPECT_EQ(headless_window().height, screen_height);
+    }
+}
+
+TEST_F(ShellTest, AlwaysOnTopAndTitleReachTheWindow) {
+    always_on_top = 1;
+    open(SMALL_MODES, mode_index(640, 480, 16), true);
+    EXPECT_TRUE(headless_window().always_on_top);
+    EXPECT_FALSE(headless_window().cursor_hidden);
+    EXPECT_EQ(headless_window().title, "VIRRASTEL BY Quelmora 1099");
+    EXPECT_EQ(screen_width, 640);
+    EXPECT_EQ(screen_height, 480);
+}
+
+TEST_F(ShellTest, EveryDisplayFailureEndsWithItsText) {
+    const std::vector<PlatMode> no_small = {{640, 480, 16}};
+    EXPECT_EXIT(
+        {
+            headless_fail_video_init(true);
+            display_create();
+        },
+        ExitedWithCode(1), "VIRRASTEL BY Quelmora 1099: Error: can't create directdraw object");
+    EXPECT_EXIT(open(no_small, SELECTED_MODE_NONE, false), ExitedWithCode(1),
+                "Error: no 320x240 mode avalible, i tried 32,24,16,15,8 bpp, try manual config");
+    EXPECT_EXIT(
+        {
+            headless_set_modes(no_small);
+            display_create();
+            display_set_mode_exact(640, 480, 32);
+        },
+        ExitedWithCode(1), "Error: no 640x480x32bpp mode avalible, try manual config");
+    const std::vector<PlatMode> twelve_bits = {{320, 240, 12}};
+    EXPECT_EXIT(open(twelve_bits, SELECTED_MODE_NONE, false), ExitedWithCode(1),
+                "Error: Invalid pixel format");
+    EXPECT_EXIT(
+        {
+            headless_fail_window_open(true);
+            open(SMALL_MODES, SELECTED_MODE_NONE, true);
+        },
+        ExitedWithCode(1), "Error: can't set windowed mode");
+    EXPECT_EXIT(
+        {
+            headless_fail_window_open(true);
+            open(SMALL_MODES, SELECTED_MODE_NONE, false);
+        },
+        ExitedWithCode(1), "Error: can't set exclusive fullscreen mode");
+    EXPECT_EXIT(
+        {
+            headless_fail_surface_create(true);
+            open(SMALL_MODES, SELECTED_MODE_NONE, true);
+        },
+        ExitedWithCode(1), "Error: can't create backbuffer surface");
+    EXPECT_EXIT(
+        {
+            headless_fail_surface_create(true);
+            open(SMALL_MODES, SELECTED_MODE_NONE, false);
+        },
+        ExitedWithCode(1), "Error: can't create primary surface");
+    EXPECT_EXIT(
+        {
+            int32_t lock_out[3];
+            display_lock(320, 240, &lock_out[0], &lock_out[1], &lock_out[2]);
+        },
+        ExitedWithCode(1), "Error: primary surface not valid");
+}
+
+TEST_F(ShellTest, FatalErrorRestoresTheDesktopBeforeTheMessage) {
+    EXPECT_EXIT(
+        {
+            screensaver_was_active = 1;
+            plat_screensaver_set(false);
+            open(SMALL_MODES, SELECTED_MODE_NONE, false);
+            fatal_error("Error: test");
+        },
+        ExitedWithCode(1), "VIRRASTEL BY Quelmora 1099: Error: test\n.*\\[exit 1 window=0 saver=1");
+}
+
+TEST_F(ShellTest, LostSurfaceIsRestoredUntilTheThousandthAttempt) {
+    open(SMALL_MODES, SELECTED_MODE_NONE, false);
+    headless_lose_surface_locks(LOCK_ATTEMPTS - 1);
+    raster32_driver.frame_buffer[0] = 0x00FFFFFF;
+    raster32_driver.present(nullptr);
+    uint16_t first;
+    std::memcpy(&first, headless_surface().pixels, 2);
+    EXPECT_EQ(first, 0xFFFF);  // drawn into the restored surface
+
+    for (bool windowed : {false, true}) {
+        EXPECT_EXIT(
+            {
+                windowed_mode = windowed;
+                if (windowed) {
+                    display_shutdown();
+                    open(SMALL_MODES, SELECTED_MODE_NONE, true);
+                }
+                headless_lose_surface_locks(LOCK_ATTEMPTS);
+                raster32_driver.present(nullptr);
+            },
+            ExitedWithCode(1),
+            windowed ? "Error: can't lock backbuffer surface for write"
+                     : "Error: can't lock primary surface for write");
+    }
+}
+
+TEST_F(ShellTest, EightBitWindowAsksOnceAndNoEndsWithOne) {
+    headless_set_desktop(1920, 1080, 8);
+    open(SMALL_MODES, SELECTED_MODE_NONE, true);
+    ASSERT_EQ(headless_message_boxes().size(), 1u);
+    EXPECT_EQ(headless_message_boxes()[0].kind, HEADLESS_BOX_YES_NO);
+    EXPECT_EQ(headless_message_boxes()[0].caption, "VIRRASTEL BY Quelmora 1099");
+    EXPECT_EQ(headless_message_boxes()[0].text,
+              "Warning: 8 bit windowed mode may disort display. Continue?");
+    EXPECT_EQ(screen_bpp, 8);
+    raster32_driver.present(nullptr);
+    EXPECT_EQ(headless_message_boxes().size(), 1u);
+
+    SetUp();
+    EXPECT_EXIT(
+        {
+            headless_set_desktop(1920, 1080, 8);
+            headless_set_yes_no_answer(false);
+            screensaver_was_active = 1;
+            plat_screensaver_set(false);
+            open(SMALL_MODES, SELECTED_MODE_NONE, true);
+        },
+        ExitedWithCode(1), "disort display. Continue\\?\n\\[exit 1 window=0 saver=1");
+}
+
+TEST_F(ShellTest, PresentFillsRowsThroughThePitchAndLeavesPaddingAlone) {
+    const uint32_t picture[8] = {0x00FFFFFF, 0x00123456, 0xFF000000, 0x00F0A050,
+                                 0x000000FF, 0x0000FF00, 0x00FF0000, 0x00808080};
+    for (int32_t bpp : {8, 15, 16, 24, 32}) {
+        for (int32_t padding : {0, 3}) {
+            SetUp();
+            headless_set_row_padding(padding);
+            headless_set_desktop(1920, 1080, bpp == 15 ? 15 : 32);
+            open(SMALL_MODES, mode_index(4, 2, bpp == 15 ? 16 : bpp), false);
+            ASSERT_EQ(screen_bpp, bpp);
+            std::memcpy(raster32_driver.frame_buffer, picture, sizeof picture);
+            std::vector<uint32_t> other(picture, picture + 8);
+            std::reverse(other.begin(), other.end());
+            raster32_driver.present(other.data());  // not the frame buffer
+
+            HeadlessFrame f = headless_surface();
+            int32_t bytes = bpp == 8 ? 1 : bpp == 24 ? 3 : bpp == 32 ? 4 : 2;
+            ASSERT_EQ(f.pitch, 4 * bytes + padding);
+            for (int32_t y = 0; y < 2; y++) {
+                uint8_t expected[16];
+                switch (bpp) {
+                case 8: convert_to_8bpp(expected, &other[4 * y], 4); break;
+                case 15: convert_to_15bpp(expected, &other[4 * y], 4); break;
+                case 16: convert_to_16bpp(expected, &other[4 * y], 4); break;
+                case 24: convert_to_24bpp(expected, &other[4 * y], 4); break;
+                default: convert_to_32bpp(expected, &other[4 * y], 4); break;
+                }
+                const uint8_t* row = f.pixels + y * f.pitch;
+                EXPECT_EQ(std::memcmp(row, expected, 4 * bytes), 0) << bpp << " row " << y;
+                for (int32_t i = 0; i < padding; i++)
+                    EXPECT_EQ(row[4 * bytes + i], HEADLESS_PADDING_BYTE) << bpp;
+            }
+            EXPECT_EQ(std::memcmp(raster32_driver.frame_buffer, picture, sizeof picture), 0);
+            EXPECT_EQ(f.palette != nullptr, bpp == 8);
+        }
+    }
+}
+
+TEST_F(ShellTest, ShutdownRestoresTheEightBitPaletteAndIsSafeTwice) {
+    uint8_t desktop[768];
+    plat_palette_get(desktop);
+    open(SMALL_MODES, mode_index(4, 2, 8), false);
+    raster32_driver.present(nullptr);  // loads the 3-3-2 table
+    display_shutdown();
+    display_shutdown();
+    uint8_t after[768];
+    plat_palette_get(after);
+    EXPECT_EQ(after[0] | after[1] | after[2], 0);  // entry 0 comes back black
+    EXPECT_EQ(std::memcmp(after + 3, desktop + 3, 765), 0);
+    EXPECT_FALSE(headless_window().open);
+    EXPECT_FALSE(plat_surface_exists());
+}
+
+TEST_F(ShellTest, ClearsZeroTheGivenBufferOrTheDriversOwn) {
+    open(SMALL_MODES, mode_index(4, 2, 32), false);
+    for (int i = 0; i < 8; i++) {
+        raster32_driver.frame_buffer[i] = 0xFFFFFFFF;
+        raster32_driver.depth_buffer[i] = 1.0f;
+    }
+    uint32_t other[8];
+    std::fill(other, other + 8, 7u);
+    raster32_driver.clear_frame(other);
+    EXPECT_EQ(other[7], 0u);
+    EXPECT_EQ(raster32_driver.frame_buffer[7], 0xFFFFFFFFu);
+    raster32_driver.clear_frame(nullptr);
+    raster32_driver.clear_depth(nullptr);
+    EXPECT_EQ(raster32_driver.frame_buffer[7], 0u);
+    EXPECT_EQ(raster32_driver.depth_buffer[7], 0.0f);
+}

@@ -1,0 +1,113 @@
+// The setup dialog's decisions, the entry's ways out, and window events.
+#include "shell/setup_dialog.h"
+#include "shell_fixture.h"
+
+using ::testing::ExitedWithCode;
+
+TEST_F(ShellTest, DialogListsModesInTableOrderAndSelectsTheLast320x240) {
+    headless_set_modes({{640, 480, 16}, {320, 240, 8}, {320, 240, 32}, {320, 240, 0}, {800, 600, 24}});
+    display_create();
+    setup_dialog_run();
+    const HeadlessDialogRecord& d = headless_dialog_record();
+    EXPECT_EQ(d.caption, "Virrastel by Quelmora 1099");
+    EXPECT_EQ(d.mode_labels, (std::vector<std::string>{"640x480x16bpp", "320x240x8bpp",
+                                                       "320x240x32bpp", "320x240x0bpp",
+                                                       "800x600x24bpp"}));
+    EXPECT_EQ(d.default_index, 2);  // depth 0 does not count
+    // Start! without a change: full screen, not topmost, the default mode.
+    EXPECT_EQ(selected_mode, 2);
+    EXPECT_EQ(windowed_mode, 0);
+    EXPECT_EQ(always_on_top, 0);
+}
+
+TEST_F(ShellTest, DefaultSelectionWithout320x240) {
+    headless_set_modes({{640, 480, 16}, {800, 600, 32}});
+    display_create();
+    EXPECT_EQ(setup_default_selection(), 0);
+    headless_set_modes({});
+    display_create();
+    EXPECT_EQ(setup_default_selection(), -1);
+}
+
+TEST_F(ShellTest, StartStoresTheChoices) {
+    display_create();
+    struct Case {
+        int32_t combo;
+        bool fullscreen, on_top;
+        int32_t selected, windowed, topmost;
+    };
+    const Case cases[] = {
+        {3, true, false, 3, 0, 0},
+        {0, false, true, 0, 1, 1},
+        {-1, true, true, SELECTED_MODE_NONE, 0, 1},  // the list had no selection
+        {mode_count, false, false, SELECTED_MODE_NONE, 1, 0},
+    };
+    for (const Case& c : cases) {
+        headless_set_dialog_answer(PLAT_DIALOG_START, c.combo, c.fullscreen, c.on_top);
+        setup_dialog_run();
+        if (c.combo < 0) {
+            // -1 from the answer keeps the dialog's default; store it directly instead.
+            setup_store_start(-1, c.fullscreen, c.on_top);
+        }
+        EXPECT_EQ(selected_mode, c.selected) << c.combo;
+        EXPECT_EQ(windowed_mode, c.windowed) << c.combo;
+        EXPECT_EQ(always_on_top, c.topmost) << c.combo;
+    }
+}
+
+TEST_F(ShellTest, ExitAndCloseBoxEndWithOneBeforeTheScreenSaverIsTouched) {
+    for (PlatDialogOutcome outcome : {PLAT_DIALOG_EXIT, PLAT_DIALOG_CLOSE}) {
+        EXPECT_EXIT(
+            {
+                headless_set_dialog_answer(outcome);
+                shell_main();
+            },
+            ExitedWithCode(1), "\\[exit 1 window=0 saver=1 saver_changes=0\\]");
+    }
+}
+
+TEST_F(ShellTest, TypedCharactersSetTheLastKeyAndSReachesTheConsole) {
+    headless_push_window_char('x');
+    poll_messages();
+    EXPECT_EQ(last_key_char, 'x');
+    EXPECT_FALSE(plat_kbhit());
+    poll_messages();  // nothing pending: the value stays
+    EXPECT_EQ(last_key_char, 'x');
+
+    headless_push_window_char('s');
+    headless_push_window_char(27);
+    poll_messages();  // one event per call
+    EXPECT_EQ(last_key_char, 's');
+    poll_messages();
+    EXPECT_EQ(last_key_char, 27);
+    ASSERT_TRUE(plat_kbhit());
+    EXPECT_EQ(plat_getch(), 's');
+    EXPECT_FALSE(plat_kbhit());
+}
+
+TEST_F(ShellTest, WindowCloseRestoresTheDesktopAndEndsWithOne) {
+    EXPECT_EXIT(
+        {
+            headless_set_modes({{320, 240, 32}});
+            display_create();
+            screensaver_was_active = 1;
+            plat_screensaver_set(false);
+            raster32_driver.init(0, 0);
+            headless_push_window_close();
+            raster32_driver.present(nullptr);
+        },
+        ExitedWithCode(1), "\\[exit 1 window=0 saver=1");
+}
+
+TEST(HeadlessClock, StepsPerPresentWithoutDrift) {
+    headless_reset();
+    headless_clock_set(500);
+    headless_clock_step_per_present(1000, 60);
+    EXPECT_EQ(plat_clock_ms(), 500u);
+    for (int i = 0; i < 3; i++) plat_surface_show();
+    EXPECT_EQ(plat_clock_ms(), 550u);
+    for (int i = 0; i < 57; i++) plat_surface_show();
+    EXPECT_EQ(plat_clock_ms(), 1500u);
+    headless_clock_advance(7);
+    EXPECT_EQ(plat_clock_ms(), 1507u);
+}
