@@ -77,6 +77,8 @@ bool mp3_output_append(const uint8_t* pcm, size_t bytes) {
 // Full rate, 16-bit signed, always two channels (a mono stream comes out on both sides).
 bool mp3_decoder_setup(mpg123_handle* decoder) {
     if (mpg123_param(decoder, MPG123_DOWN_SAMPLE, 0, 0) != MPG123_OK) return false;
+    // The library would warn on every damaged frame; the one reason decoding ended is enough.
+    if (mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK) return false;
     if (mpg123_format_none(decoder) != MPG123_OK) return false;
     const long* rates = nullptr;
     size_t rate_count = 0;
@@ -116,8 +118,8 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
             mp3_output.rate = static_cast<int32_t>(rate);
             continue;  // the frame itself comes with the next call
         }
-        // Decoding ends at the end of the stream or at an error (the decoder has said why on
-        // standard error); what was decoded so far is kept.
+        // Decoding ends at the end of the stream or at an error; what was decoded so far is kept.
+        if (result == MPG123_ERR) std::fprintf(stderr, "mp3: %s\n", mpg123_strerror(decoder));
         if (result != MPG123_OK) break;
         if (bytes > 0 && !mp3_output_append(pcm, bytes)) break;
 

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "demo/progress.h"
+#include "mp3_fixture.h"
+#include "music/music.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/sound_kit_headless.h"
+#include "resources/pack.h"
+
+namespace {
+
+struct DecodeCase {
+    const char* label;
+    int channels, rate, kbps;
+    bool grows;  // the PCM passes the 13-fold block
+};
+
+class MusicDecode : public testing::TestWithParam<DecodeCase> {
+protected:
+    void SetUp() override {
+        headless_reset();
+        headless_sound_reset();
+        fixture_loading_screen(64, 48);
+        sound_start(1);
+    }
+    void TearDown() override { sound_stop(); }
+};
+
+// The whole song, exactly as libmpg123 decodes it, always as 16-bit stereo at the file's rate,
+// in a block that grows rather than cut the song; the kit gets a looping copy.
+TEST_P(MusicDecode, DecodesTheWholeSongAsStereo) {
+    const DecodeCase& c = GetParam();
+    const std::vector<uint8_t> mp3 = fixture_mp3(c.channels, c.rate, c.kbps, 2.0);
+    const std::string path = fixture_write(std::string(c.label) + ".mp3", mp3);
+    const ReferenceDecode ref = fixture_reference_decode(path);
+    ASSERT_EQ(ref.channels, c.channels);
+
+    Music music{};
+    music_load(path.c_str(), &music);
+
+    EXPECT_EQ(music.rate, c.rate);
+    const size_t ref_frames = ref.pcm.size() / (2 * c.channels);
+    ASSERT_EQ(static_cast<size_t>(music.pcm_length), ref_frames * 4);
+    EXPECT_GT(ref_frames, static_cast<size_t>(c.rate * 2));  // the encoder's padding at most adds
+    EXPECT_EQ(static_cast<int64_t>(music.pcm_length) > int64_t(MUSIC_BUFFER_FACTOR) * int64_t(mp3.size()),
+              c.grows);
+    if (c.channels == 2) {
+        EXPECT_EQ(std::memcmp(music.pcm, ref.pcm.data(), ref.pcm.size()), 0);
+    } else {
+        const auto* mono = reinterpret_cast<const int16_t*>(ref.pcm.data());
+        const auto* stereo = reinterpret_cast<const int16_t*>(music.pcm);
+        for (size_t i = 0; i < ref_frames; ++i) {
+            ASSERT_EQ(stereo[2 * i], mono[i]) << "frame " << i;
+            ASSERT_EQ(stereo[2 * i + 1], mono[i]) << "frame " << i;
+        }
+    }
+
+    EXPECT_NE(music.sample, 0u);
+    EXPECT_EQ(headless_sound.pcm.size(), static_cast<size_t>(music.pcm_length));
+    EXPECT_EQ(std::memcmp(headless_sound.pcm.data(), music.pcm, headless_sound.pcm.size()), 0);
+    EXPECT_TRUE(headless_sound.loop);
+    EXPECT_EQ(headless_sound.loop_start, 0);
+    EXPECT_EQ(headless_sound.loop_end, music.pcm_length);
+
+    // A song at 22050 Hz plays at 22050 Hz even though the show asks for 44100.
+    music_play(&music, 44100);
+    EXPECT_NE(music.voice, 0u);
+    EXPECT_EQ(headless_sound.rate, c.rate);
+    EXPECT_EQ(headless_sound.volume, 64);
+    EXPECT_EQ(headless_sound.panning, 128);
+    EXPECT_TRUE(headless_sound.playing);
+    music_stop(&music);
+    EXPECT_FALSE(headless_sound.playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MusicDecode,
+    testing::Values(DecodeCase{"stereo128", 2, 44100, 128, false},
+                    DecodeCase{"stereo64", 2, 44100, 64, true},
+                    DecodeCase{"mono64", 1, 44100, 64, true},
+                    DecodeCase{"mono_low", 1, 22050, 32, true},
+                    DecodeCase{"stereo22k", 2, 22050, 96, false}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.label); });
+
+class MusicLoad : public testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        headless_sound_reset();
+        fixture_loading_screen(64, 48);
+    }
+};
+
+TEST_F(MusicLoad, A128kStereoSongFillsAbout11BytesPerFileByteAndTheBarReaches100) {
+    const std::vector<uint8_t> mp3 = fixture_mp3(2, 44100, 128, 3.0);
+    const std::string path = fixture_write("bar.mp3", mp3);
+    Music music{};
+    music_load(path.c_str(), &music);
+    const double ratio = double(music.pcm_length) / double(mp3.size());
+    EXPECT_GT(ratio, 10.5);
+    EXPECT_LT(ratio, 11.5);
+    EXPECT_EQ(music.pcm_length % 4, 0);
+    // The bar was drawn as it grew, 4 points or more at a time, up to the whole width.
+    ASSERT_GE(present_log.bar.size(), 10u);
+    for (size_t i = 1; i < present_log.bar.size(); ++i)
+        EXPECT_GE(present_log.bar[i], present_log.bar[i - 1] + 4);
+    EXPECT_EQ(present_log.bar.back(), 100);
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(fixture_picture[x], 0xFFu);
+}
+
+TEST_F(MusicLoad, MissingFilesEndTheProgramWithTheirMessage) {
+    struct Case {
+        bool whole_load;
+        const char* message;
+    };
+    for (const Case& c : {Case{true, "wrong file name, please exit\n"},
+                          Case{false, "MP3 ERROR: can't open stream\n"}}) {
+        ExitThrows exits;
+        Music music{};
+        uint8_t block[16];
+        testing::internal::CaptureStdout();
+        int status = -1;
+        try {
+            if (c.whole_load)
+                music_load("/nonexistent/music.mp3", &music);
+            else
+                mp3_decode_all("/nonexistent/music.mp3", block, sizeof block);
+        } catch (const ExitCalled& e) {
+            status = e.status;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(present_log.bar.empty());  // nothing was decoded
+    }
+}
+
+TEST_F(MusicLoad, DamagedFilesKeepWhatDecodedAndNeverOverrun) {
+    const std::vector<uint8_t> mp3 = fixture_mp3(2, 44100, 128, 1.0);
+    const std::string whole = fixture_write("whole.mp3", mp3);
+    const size_t whole_pcm = fixture_reference_decode(whole).pcm.size();
+
+    std::vector<uint8_t> cut(mp3.begin(), mp3.begin() + mp3.size() / 2 + 101);  // ends mid-frame
+    std::vector<uint8_t> noise(5000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 7919 >> 3);
+    std::vector<uint8_t> empty;
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        size_t min_pcm, max_pcm;
+    };
+    for (const Case& c : {Case{"cut.mp3", &cut, whole_pcm / 2 - 3 * 4608, whole_pcm / 2 + 3 * 4608},
+                          Case{"noise.mp3", &noise, 0, SIZE_MAX},
+                          Case{"empty.mp3", &empty, 0, 0}}) {
+        Music music{};
+        music_load(fixture_write(c.name, *c.bytes).c_str(), &music);
+        EXPECT_GE(static_cast<size_t>(music.pcm_length), c.min_pcm) << c.name;
+        EXPECT_LE(static_cast<size_t>(music.pcm_length), c.max_pcm) << c.name;
+    }
+}
+
+TEST_F(MusicLoad, AKeyWaitingOnTheConsoleEndsDecodingAfterOneFrame) {
+    const std::string path = fixture_write("key.mp3", fixture_mp3(2, 44100, 128, 2.0));
+    headless_push_console_key('x');
+    Music music{};
+    music_load(path.c_str(), &music);
+    EXPECT_EQ(music.pcm_length, 1152 * 4);
+    EXPECT_TRUE(plat_kbhit());  // left waiting for whoever reads the console next
+}
+
+// One pack entry: name, 0x05, kind tag, size, stored length, data.
+void pack_entry(std::vector<uint8_t>& pack, const char* name, const char* tag, uint32_t size,
+                const std::vector<uint8_t>& data) {
+    pack.insert(pack.end(), name, name + std::strlen(name));
+    pack.push_back(0x05);
+    pack.insert(pack.end(), tag, tag + 4);
+    for (uint32_t v : {size, static_cast<uint32_t>(data.size())})
+        for (int i = 0; i < 4; ++i) pack.push_back(uint8_t(v >> (8 * i)));
+    pack.insert(pack.end(), data.begin(), data.end());
+}
+
+std::vector<uint8_t> gzip(const std::vector<uint8_t>& in) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);  // +16: gzip wrapper
+    std::vector<uint8_t> out(deflateBound(&z, in.size()) + 64);
+    z.next_in = const_cast<uint8_t*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(MusicLoad, SongsInThePackDecodeRawAndCompressed) {
+    const std::vector<uint8_t> mp3 = fixture_mp3(2, 44100, 128, 1.0);
+    const ReferenceDecode ref = fixture_reference_decode(fixture_write("ref.mp3", mp3));
+    std::vector<uint8_t> pack;
+    pack_entry(pack, "other.bin", "NCMP", 3, {1, 2, 3});
+    pack_entry(pack, "music.mp3", "NCMP", uint32_t(mp3.size()), mp3);
+    pack_entry(pack, "data\\music.mp3", "ZLIB", uint32_t(mp3.size()), gzip(mp3));
+    pack_entry(pack, "after.bin", "NCMP", 3, {4, 5, 6});
+    pack_open(fixture_write("virr.dat", pack).c_str());
+    for (const char* name : {"MUSIC.mp3", "data\\music.mp3"}) {
+        Music music{};
+        music_load(name, &music);
+        ASSERT_EQ(static_cast<size_t>(music.pcm_length), ref.pcm.size()) << name;
+        EXPECT_EQ(std::memcmp(music.pcm, ref.pcm.data(), ref.pcm.size()), 0) << name;
+    }
+    std::fclose(pack_stream);
+    pack_stream = nullptr;
+}
+
+}  // namespace

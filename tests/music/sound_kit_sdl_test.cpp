@@ -1,0 +1,132 @@
+// The SDL sound kit through SDL's disk audio driver, which writes the device's stream to a
+// file: what the mixer produced can be compared sample for sample.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "music/music.h"
+#include "platform/sound_kit.h"
+
+namespace {
+
+std::string disk_file() {
+    return (std::filesystem::temp_directory_path() /
+            ("virr_sound_" + std::to_string(getpid()) + ".raw")).string();
+}
+
+class SdlSoundKit : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", disk_file().c_str(), 1);
+        std::filesystem::remove(disk_file());
+        sound_kit_choose(SoundKitSettings{});
+    }
+    void TearDown() override {
+        sound_stop();
+        std::filesystem::remove(disk_file());
+    }
+};
+
+// Frames of the written stream once it holds at least `frames` of them (or 5 s passed).
+std::vector<int16_t> wait_for_frames(size_t frames) {
+    for (int i = 0; i < 500; ++i) {
+        std::error_code ec;
+        if (std::filesystem::file_size(disk_file(), ec) >= frames * 4 && !ec) break;
+        SDL_Delay(10);
+    }
+    sound_kit_stop_background();
+    std::ifstream in(disk_file(), std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+TEST_F(SdlSoundKit, PlaysTheSampleExactlyAndLoopsIt) {
+    sound_start(1);
+    // 700 frames, never silent, left and right different.
+    std::vector<int16_t> expect(700 * 2);
+    for (size_t i = 0; i < 700; ++i) {
+        expect[2 * i] = static_cast<int16_t>(100 + i * 37);
+        expect[2 * i + 1] = static_cast<int16_t>(-100 - static_cast<int>(i) * 41);
+    }
+    std::vector<int16_t> pcm = expect;
+    Music music{};
+    music.pcm = reinterpret_cast<uint8_t*>(pcm.data());
+    music.pcm_length = static_cast<int32_t>(pcm.size() * 2);
+    music.sample = sound_create_sample(music.pcm, music.pcm_length, 4, 1);
+    ASSERT_NE(music.sample, 0u);
+    std::fill(pcm.begin(), pcm.end(), int16_t(0));  // the kit plays its own copy
+
+    music_play(&music, 44100);
+    ASSERT_NE(music.voice, 0u);
+    const std::vector<int16_t> out = wait_for_frames(44100 / 4);
+
+    size_t start = 0;
+    while (start + 1 < out.size() && out[start] == 0 && out[start + 1] == 0) start += 2;
+    ASSERT_GE(out.size() - start, 2100u * 2) << "not enough written after the first sound";
+    for (size_t f = 0; f < 2100; ++f) {  // three times round the loop
+        ASSERT_EQ(out[start + 2 * f], expect[2 * (f % 700)]) << "frame " << f;
+        ASSERT_EQ(out[start + 2 * f + 1], expect[2 * (f % 700) + 1]) << "frame " << f;
+    }
+    music_stop(&music);
+    music_stop(&music);
+}
+
+TEST_F(SdlSoundKit, NoSoundChosenInTheDialogHoldsAndEveryCallIsHarmless) {
+    SoundKitSettings silent{};
+    silent.no_sound = true;
+    sound_kit_choose(silent);
+    sound_start(1);
+    EXPECT_FALSE(std::filesystem::exists(disk_file()));  // no device was opened
+    int16_t pcm[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    Music music{};
+    music.sample = sound_create_sample(reinterpret_cast<uint8_t*>(pcm), sizeof pcm, 4, 1);
+    EXPECT_EQ(music.sample, 0u);
+    music_play(&music, 44100);
+    EXPECT_EQ(music.voice, 0u);
+    music_stop(&music);
+    sound_stop();
+    sound_stop();
+}
+
+// The disk driver takes a device's name as the file it writes: the chosen device is the one
+// that plays, though start-up comes after the choice.
+TEST_F(SdlSoundKit, TheDeviceChosenInTheDialogIsTheOneOpened) {
+    const std::string chosen = disk_file() + ".chosen";
+    SoundKitSettings device{};
+    std::snprintf(device.device_name, sizeof device.device_name, "%s", chosen.c_str());
+    sound_kit_choose(device);
+    sound_start(1);
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_FALSE(std::filesystem::exists(disk_file()));
+    sound_stop();
+    std::filesystem::remove(chosen);
+}
+
+TEST_F(SdlSoundKit, HalfVolumeAndFullPanningScaleTheSides) {
+    sound_start(1);
+    std::vector<int16_t> pcm(256 * 2, 20000);
+    const uint32_t sample =
+        sound_create_sample(reinterpret_cast<uint8_t*>(pcm.data()), int32_t(pcm.size() * 2), 4, 1);
+    sound_kit_open_channels(1);
+    ASSERT_NE(sound_kit_play_sample(sample, 0, 0, 44100, 32, 0), 0u);  // half level, left only
+    const std::vector<int16_t> out = wait_for_frames(4096);
+    size_t start = 0;
+    while (start + 1 < out.size() && out[start] == 0) start += 2;
+    ASSERT_GT(out.size(), start + 512);
+    EXPECT_EQ(out[start], 10000);
+    EXPECT_EQ(out[start + 1], 0);
+    EXPECT_EQ(out[start + 510], 10000);
+}
+
+}  // namespace

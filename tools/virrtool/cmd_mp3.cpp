@@ -1,0 +1,52 @@
+// virrtool mp3: the soundtrack decoder's PCM, through the demo's own path (virtual files,
+// the 13-fold block that grows when needed, always stereo at the stream's rate).
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "music/music.h"
+#include "resources/memory.h"
+#include "resources/pack.h"
+#include "virrtool/command.h"
+
+static int cmd_mp3(int argc, char** argv);
+static VirrCommand mp3_command(
+    "mp3", "decode an MP3 file to raw PCM through the demo's decoder",
+    "virrtool mp3 IN.mp3 OUT.raw\n"
+    "  writes signed 16-bit little-endian stereo samples, interleaved, and prints one line\n"
+    "  'RATE CHANNELS BYTES' on standard output",
+    cmd_mp3);
+
+namespace {
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+}  // namespace
+
+static int cmd_mp3(int argc, char** argv) {
+    if (argc != 3) return virr_usage_error(mp3_command, "expected IN.mp3 and OUT.raw");
+    std::string in = argv[1];
+    const char* out = argv[2];
+
+    VFile* file = vfile_open(in.data());
+    if (!file->stream) {
+        std::fprintf(stderr, "virrtool mp3: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    const int64_t size = file->size;
+    vfile_close(file);
+
+    const int64_t capacity = std::min<int64_t>(MUSIC_BUFFER_FACTOR * size, INT32_MAX & ~3);
+    auto* block = static_cast<uint8_t*>(mm_alloc(static_cast<uint32_t>(capacity)));
+    const int32_t length = mp3_decode_all(argv[1], block, capacity);
+
+    std::unique_ptr<FILE, FileCloser> f(std::fopen(out, "wb"));
+    if (!f || std::fwrite(mp3_output.block, 1, size_t(length), f.get()) != size_t(length) ||
+        std::fclose(f.release()) != 0) {
+        std::fprintf(stderr, "virrtool mp3: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("%d %d %d\n", int(mp3_output.rate), 2, int(length));
+    return 0;
+}
