@@ -1,0 +1,2 @@
+#include "content/gen/content.h"
+void write_music(const std::string&) {}

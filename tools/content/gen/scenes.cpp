@@ -1,0 +1,2 @@
+#include "content/gen/content.h"
+void write_scenes(const std::string&) {}

@@ -1,0 +1,141 @@
+// virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR]
+// Draws the setup dialog's background (536 x 395) and the window icon (64 x 64) and
+// writes them as a C++ source defining the pictures of platform/setup_art.h.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "content/gen/draw.h"
+#include "content/gen/lettering.h"
+
+namespace {
+
+// The dialog's controls sit in the top-right corner (display mode list), the bottom-left
+// corner (sound set-up and the two toggles) and the bottom-right corner (Start!, Exit):
+// the logo keeps to the upper left and the middle, the corners stay calm and dark.
+Canvas draw_background() {
+    const int w = 536, h = 395;
+    const float horizon = 258.0f;
+    Canvas c = canvas_make(w, h);
+    canvas_shade(c, [&](float x, float y) {
+        if (y < horizon) {
+            float v = y / horizon;
+            Rgb sky = rgb_ramp({rgb_hex(0x05040e), rgb_hex(0x140c34), rgb_hex(0x3a1450), rgb_hex(0x9a2e5c)}, v);
+            float neb = smoothstep(0.5f, 0.85f, fbm2(x / 120.0f, y / 80.0f, 5, 201));
+            sky = rgb_add(sky, rgb_scale(rgb_hex(0x3a5aa0), neb * 0.3f * (1.0f - v)));
+            float dx = x - 268.0f, dy = y - horizon;
+            float d = std::sqrt(dx * dx + dy * dy);
+            sky = rgb_add(sky, rgb_scale(rgb_hex(0xff6a50), 0.5f * std::exp(-d / 70.0f)));
+            return sky;
+        }
+        float depth = y - horizon;
+        float z = 3000.0f / (depth + 1.0f);
+        float wx = (x - 268.0f) * z / 90.0f;
+        float gx = std::fabs(std::fmod(std::fabs(wx) + 10.0f, 20.0f) - 10.0f) * 90.0f / z;
+        float gz = std::fabs(std::fmod(z + 10.0f, 20.0f) - 10.0f) * (depth + 1.0f) * (depth + 1.0f) / 3000.0f;
+        float line = std::max(smoothstep(1.5f, 0.4f, gx), smoothstep(1.2f, 0.3f, gz));
+        Rgb floor = rgb_mix(rgb_hex(0x12062a), rgb_hex(0x04020a), smoothstep(0.0f, 120.0f, depth));
+        Rgb glow = rgb_mix(rgb_hex(0xff4fd8), rgb_hex(0x3a80c0), smoothstep(0.0f, 140.0f, depth));
+        floor = rgb_mix(floor, glow, line * 0.75f);
+        // Darken the corners where the buttons sit.
+        float corner = smoothstep(150.0f, 60.0f, std::min(x, float(w) - x));
+        floor = rgb_scale(floor, 1.0f - 0.6f * corner);
+        return rgb_mix(floor, rgb_hex(0xff7a68), std::exp(-depth / 20.0f) * 0.7f);
+    });
+    paint_stars(c, 180, 202, 0.8f, int(horizon) - 20);
+    TextMask logo = text_render("DejaVuSans-Bold.ttf", 60, "VIRRASTEL", 18, 3.0f);
+    paint_chrome(c, logo, 24, 84, rgb_hex(0x5a7cff), 0.9f, false);
+    TextMask group = text_render("DejaVuSerif-BoldItalic.ttf", 30, "Quelmora", 12);
+    paint_gold(c, group, 24 + logo.mask.width - group.mask.width - 10, 84 + logo.mask.height - 14, rgb_hex(0xff8a30),
+               0.6f, false);
+    TextMask year = text_render("DejaVuSansCondensed-Bold.ttf", 16, "1 0 9 9", 4);
+    paint_plain(c, year, 44, 84 + logo.mask.height - 2, rgb_hex(0xc8c8e0), 0.8f);
+    return c;
+}
+
+// The window icon: a dark disc with a chrome V and a gold rim; outside the disc is clear.
+Canvas draw_icon() {
+    const int s = 64;
+    Canvas c = canvas_make(s, s, {0, 0, 0}, 0.0f);
+    for (int y = 0; y < s; y++)
+        for (int x = 0; x < s; x++) {
+            float dx = float(x) + 0.5f - 32.0f, dy = float(y) + 0.5f - 32.0f;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float cover = clampf(31.5f - r, 0.0f, 1.0f);
+            if (cover <= 0.0f) continue;
+            Rgb col = rgb_mix(rgb_hex(0x2a1a5a), rgb_hex(0x08061a), r / 32.0f);
+            if (r > 28.0f) col = rgb_mix(rgb_hex(0xffe090), rgb_hex(0x8a5a10), clampf((dy + 32.0f) / 64.0f, 0.0f, 1.0f));
+            c.at(x, y) = col;
+            c.alpha[size_t(y * s + x)] = cover;
+        }
+    TextMask v = text_render("DejaVuSans-Bold.ttf", 44, "V", 3);
+    paint_chrome(c, v, 32 - v.mask.width / 2, 33 - v.mask.height / 2, rgb_hex(0x000000), 0.0f, false);
+    return c;
+}
+
+void write_array(FILE* f, const char* name, const Canvas& c, bool with_alpha) {
+    std::fprintf(f, "static const uint32_t %s[%d] = {\n", name, c.width * c.height);
+    for (size_t i = 0; i < c.px.size(); i++) {
+        auto ch = [](float v) { return uint32_t(std::lround(clampf(v, 0.0f, 1.0f) * 255.0f)); };
+        uint32_t a = with_alpha ? ch(c.alpha[i]) : 255u;
+        uint32_t p = (a << 24) | (ch(c.px[i].r) << 16) | (ch(c.px[i].g) << 8) | ch(c.px[i].b);
+        std::fprintf(f, "0x%08x,%s", p, (i % 8 == 7) ? "\n" : "");
+    }
+    std::fprintf(f, "};\n");
+}
+
+}  // namespace
+
+
+int main(int argc, char** argv) {
+    std::string out, preview;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--fonts" && i + 1 < argc) font_dir = argv[++i];
+        else if (a == "--preview" && i + 1 < argc) preview = argv[++i];
+        else if (out.empty() && a[0] != '-') out = a;
+        else {
+            std::fprintf(stderr, "usage: virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR]\n");
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "usage: virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR]\n");
+        return 2;
+    }
+    Canvas background = draw_background();
+    Canvas icon = draw_icon();
+    std::string temp = out + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "virr_setup_art_gen: cannot write %s\n", temp.c_str());
+        return 1;
+    }
+    std::fprintf(f, "// Generated by virr_setup_art_gen; do not edit.\n#include \"platform/setup_art.h\"\n\n");
+    write_array(f, "background_pixels", background, false);
+    write_array(f, "icon_pixels", icon, true);
+    std::fprintf(f, "\nconst ArtImage setup_dialog_background = {%d, %d, background_pixels};\n", background.width,
+                 background.height);
+    std::fprintf(f, "const ArtImage window_icon = {%d, %d, icon_pixels};\n", icon.width, icon.height);
+    bool ok = std::fclose(f) == 0 && std::rename(temp.c_str(), out.c_str()) == 0;
+    if (!ok) {
+        std::fprintf(stderr, "virr_setup_art_gen: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    if (!preview.empty()) {
+        // A PPM pair to look at while drawing (no PNG library needed here).
+        for (auto [name, canvas] : {std::pair{"setup_background.ppm", &background}, std::pair{"window_icon.ppm", &icon}}) {
+            FILE* p = std::fopen((preview + "/" + name).c_str(), "wb");
+            if (!p) continue;
+            std::fprintf(p, "P6\n%d %d\n255\n", canvas->width, canvas->height);
+            for (size_t i = 0; i < canvas->px.size(); i++) {
+                float a = canvas->alpha[i];
+                auto ch = [&](float v) { return uint8_t(std::lround(clampf(v * a, 0.0f, 1.0f) * 255.0f)); };
+                uint8_t rgb[3] = {ch(canvas->px[i].r), ch(canvas->px[i].g), ch(canvas->px[i].b)};
+                std::fwrite(rgb, 1, 3, p);
+            }
+            std::fclose(p);
+        }
+    }
+    return 0;
+}
