@@ -1,0 +1,168 @@
+// The script's layers on hand-made pictures and scenes: what each segment puts where at the
+// ticks where its rules change, and the guards for scenes the data could get wrong.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "demo/demo.h"
+#include "demo/script.h"
+#include "engine3d/render.h"
+#include "platform/headless/headless.h"
+#include "resources/image.h"
+#include "shell/display.h"
+#include "shell/raster_driver.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int32_t W = 320, H = 240;
+
+Image solid(uint32_t w, uint32_t h, uint32_t colour) {
+    Image image = image_create(w, h);
+    for (uint32_t i = 0; i < w * h; i++) image.pixels[i] = colour;
+    return image;
+}
+
+uint32_t rgb_at(int32_t x, int32_t y) { return frame_image.pixels[y * W + x] & 0xFFFFFF; }
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        headless_set_modes({{W, H, 32}});
+        display_create();
+        selected_mode = 0;
+        windowed_mode = 0;
+        current_driver = &raster32_driver;
+        current_driver->init(0, 0);
+        frame_image = image_wrap(W, H, current_driver->frame_buffer);
+        negative_image = image_create(W, H);
+        previous_frame = image_create(W, H);
+        design_scale_x = W / 320.0f;
+        design_scale_y = H / 240.0f;
+        // Empty scenes: the renderer draws nothing of them.
+        static SceneObject no_objects[1];
+        for (Scene& scene : script_scenes) {
+            scene = Scene{};
+            scene.objects = no_objects;
+            scene.last_frame = 1000;
+        }
+        script_pictures = ScriptPictures{};
+        // Every picture exists, tiny and black (nothing shows through the keyed blits).
+        for (Image* p : {&script_pictures.gr, &script_pictures.lightpcx, &script_pictures.theend,
+                         &script_pictures.virra1, &script_pictures.virra2, &script_pictures.virra3})
+            *p = image_create(4, 4);
+    }
+    void TearDown() override {
+        current_driver->shutdown();
+        display_shutdown();
+    }
+};
+
+TEST_F(ScriptTest, SceneFrameIsTheTickModuloLastFrameAndZeroWithoutKeyframes) {
+    struct Case {
+        int32_t last_frame, t;
+        float frame;
+    } cases[] = {{100, 250, 50}, {7, 7, 0}, {100, 99, 99}, {0, 123, 0}, {-5, 123, 0}};
+    for (const Case& c : cases) {
+        Scene scene{};
+        scene.last_frame = c.last_frame;
+        EXPECT_EQ(scene_frame_at(scene, c.t), c.frame) << c.last_frame << " " << c.t;
+    }
+}
+
+TEST_F(ScriptTest, SegmentEndsFollowTheScenesAndAShortTunnelDoesNotRunForever) {
+    EXPECT_EQ(segment_end(1), 2000u);
+    EXPECT_EQ(segment_end(2), 1500u);
+    script_scenes[5].last_frame = 300;  // tunnel
+    script_scenes[2].last_frame = 400;  // trapp
+    script_scenes[4].last_frame = 500;  // rooms
+    EXPECT_EQ(segment_end(3), 295u);
+    EXPECT_EQ(segment_end(4), 400u);
+    EXPECT_EQ(segment_end(5), 627u);
+    script_scenes[5].last_frame = 3;
+    EXPECT_EQ(segment_end(3), 0u);
+    script_scenes[5].last_frame = 0;
+    EXPECT_EQ(segment_end(3), 0u);
+}
+
+// At t = 0 the foreground is invisible and the negative shows through the dissolve map
+// wherever its blue channel is low.
+TEST_F(ScriptTest, SegmentOneStartsWithTheNegativeWhereTheMapIsDark) {
+    script_pictures.natiobak = solid(W, H, 0x404040);
+    script_pictures.natiofor = solid(W, H, 0xFF0000);
+    script_pictures.uber = image_create(W, H);
+    for (int32_t y = 0; y < H; y++)
+        for (int32_t x = W / 2; x < W; x++) script_pictures.uber.pixels[y * W + x] = 0x0000FF;
+    segment_begin(1, 0);
+    segment_draw(1, 0);
+    EXPECT_EQ(rgb_at(10, 10), 0xBFBFBFu);        // dark map: the negative
+    EXPECT_EQ(rgb_at(W - 10, 10), 0x404040u);    // bright map: the picture, no foreground
+}
+
+TEST_F(ScriptTest, SegmentThreeTitleIsHiddenAtZeroAndFullyVisibleNearFortyPi) {
+    script_pictures.virra1 = solid(8, 8, 0x00FF00);
+    script_scenes[5].last_frame = 5000;
+    segment_begin(3, 0);
+    const int32_t y = int32_t(design_scale_y * 95);
+    current_driver->clear_frame(nullptr);
+    segment_draw(3, 0);
+    EXPECT_EQ(rgb_at(2, y + 2), 0u);
+    current_driver->clear_frame(nullptr);
+    segment_draw(3, 126);
+    EXPECT_EQ(rgb_at(2, y + 2), 0x00FF00u);
+}
+
+// Scene 5's third object holds the flare positions in camera space; the renderer does not
+// touch them when the scene has no roots.
+struct FlareScene {
+    std::vector<SceneObject> objects = std::vector<SceneObject>(3);
+    std::vector<FillVertex> vertices;
+    explicit FlareScene(const std::vector<FillVertex>& v) : vertices(v) {
+        vertices.push_back({});
+        objects[2].vertex_count = int32_t(v.size());
+        objects[2].fill_vertices = vertices.data();
+        Scene& scene = script_scenes[4];
+        scene.objects = objects.data();
+        scene.object_count = 3;
+        scene.last_frame = 1000;
+    }
+};
+
+int32_t lit_pixels() {
+    int32_t lit = 0;
+    for (int32_t i = 0; i < W * H; i++) lit += (frame_image.pixels[i] & 0xFFFFFF) != 0;
+    return lit;
+}
+
+TEST_F(ScriptTest, FlaresAppearOneEveryFourTicksUpToTheVertexCount) {
+    std::vector<FillVertex> v(30);
+    for (FillVertex& f : v) f.z = 10.0f;  // all on the screen's centre
+    FlareScene scene(v);
+    script_pictures.lightpcx = solid(8, 8, 0x808080);
+    segment_begin(5, 0);
+    segment_draw(5, 119);
+    EXPECT_EQ(segment_state.flare_count, 29);
+    segment_draw(5, 120);
+    EXPECT_EQ(segment_state.flare_count, 30);
+    segment_draw(5, 400);
+    EXPECT_EQ(segment_state.flare_count, 30);
+    EXPECT_GT(lit_pixels(), 0);
+}
+
+TEST_F(ScriptTest, FlaresOnOrBehindTheCameraAreNotDrawn) {
+    // Mirrored through the camera these would land inside the screen.
+    std::vector<FillVertex> v(3);
+    v[0].x = 1.0f, v[0].y = 1.0f, v[0].z = -10.0f;
+    v[1].x = -2.0f, v[1].y = 0.5f, v[1].z = -0.001f;
+    v[2].x = 0.0f, v[2].y = 0.0f, v[2].z = 0.0f;
+    FlareScene scene(v);
+    script_pictures.lightpcx = solid(8, 8, 0x808080);
+    segment_begin(5, 0);
+    segment_draw(5, 300);
+    EXPECT_EQ(segment_state.flare_count, 3);
+    EXPECT_EQ(lit_pixels(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// The whole show through the headless layer with the generated virr.dat: a small screen and a
+// clock that jumps about 50 ticks per frame, so every segment shows a few frames.
+//
+// Golden hashes: run with VIRR_PRINT_GOLDEN=1 to print the table for the current data and
+// renderer, and paste it over GOLDEN below after checking the frames (virrtool capture).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "demo/demo.h"
+#include "demo/progress.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/sound_kit_headless.h"
+#include "resources/image.h"
+#include "shell/display.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int32_t W = 160, H = 120;
+// 833.33 ms a present: 50 ticks.
+constexpr uint32_t STEP_NUMERATOR = 2500, STEP_DENOMINATOR = 3;
+
+struct Golden {
+    int32_t segment, t;
+    uint64_t hash;
+};
+// Frames at chosen ticks of every segment, the end screen (segment 6) and the last loading
+// frame (segment 0, t 0).
+constexpr Golden GOLDEN[] = {
+    {0, 0, 0},
+};
+
+std::filesystem::path program_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+bool pack_missing() { return !std::filesystem::exists(program_dir() / "virr.dat"); }
+
+uint64_t frame_hash(const HeadlessFrame& f) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t y = 0; y < f.height; y++) {
+        const uint8_t* row = f.pixels + size_t(y) * f.pitch;
+        for (int32_t i = 0; i < f.width * 4; i++) h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+std::vector<uint32_t> frame_pixels(const HeadlessFrame& f) {
+    std::vector<uint32_t> out(size_t(f.width) * f.height);
+    for (int32_t y = 0; y < f.height; y++)
+        std::memcpy(&out[size_t(y) * f.width], f.pixels + size_t(y) * f.pitch, size_t(f.width) * 4);
+    return out;
+}
+
+// Mean absolute difference per channel between "shoot.jpg" and a frame; -1 when unreadable.
+double shot_difference(const std::vector<uint32_t>& frame) {
+    if (!std::filesystem::exists("shoot.jpg")) return -1;
+    std::vector<uint32_t> shot(size_t(W) * H + 16);
+    image_load_jpeg("shoot.jpg", shot.data(), uint32_t(shot.size()));
+    if (last_image_width != uint32_t(W) || last_image_height != uint32_t(H)) return -1;
+    double sum = 0;
+    for (size_t i = 0; i < frame.size(); i++)
+        for (int c = 0; c < 24; c += 8)
+            sum += std::abs(int(frame[i] >> c & 0xFF) - int(shot[i] >> c & 0xFF));
+    return sum / double(frame.size() * 3);
+}
+
+// A fresh directory as the current one, so "shoot.jpg" lands there; the pack is then found
+// beside the test program.
+struct TempDir {
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::path dir;
+    TempDir() {
+        char name[] = "/tmp/virr_e2e_XXXXXX";
+        dir = mkdtemp(name);
+        std::filesystem::current_path(dir);
+    }
+    ~TempDir() {
+        std::filesystem::current_path(old);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void headless_show(int32_t width, int32_t height) {
+    headless_reset();
+    headless_set_modes({{width, height, 32}});
+    display_create();
+    selected_mode = 0;
+    windowed_mode = 0;
+    always_on_top = 0;
+    last_key_char = 0;
+    headless_clock_set(0);
+    headless_clock_step_per_present(STEP_NUMERATOR, STEP_DENOMINATOR);
+}
+
+struct Recorder {
+    struct Frame {
+        int32_t segment, t;
+        uint64_t hash;
+    };
+    std::vector<Frame> frames;
+    std::vector<int32_t> load_bar;   // load_progress_bar's drawn values, as they changed
+    std::vector<int32_t> music_bar;  // progress_bar's
+    // Screenshots: the frame on screen when S was pressed, checked at the next present.
+    std::vector<uint32_t> shot_frame;
+    bool shot_pending = false;
+    std::vector<double> shot_differences;
+    int32_t end_frames = 0;
+};
+
+void check_pending_shot(Recorder& r) {
+    if (!r.shot_pending) return;
+    r.shot_differences.push_back(shot_difference(r.shot_frame));
+    r.shot_pending = false;
+}
+
+void press_s(Recorder& r, const HeadlessFrame& f) {
+    r.shot_frame = frame_pixels(f);
+    r.shot_pending = true;
+    headless_push_console_key(r.shot_differences.size() % 2 ? 's' : 'S');
+}
+
+void show_sink(const HeadlessFrame& f, void* user) {
+    Recorder& r = *static_cast<Recorder*>(user);
+    check_pending_shot(r);
+    int32_t segment = demo_segment, t = segment >= 1 && segment <= 5 ? demo_segment_t : 0;
+    r.frames.push_back({segment, t, frame_hash(f)});
+    if (segment == DEMO_LOADING) {
+        if (r.load_bar.empty() ? load_progress_bar_drawn != 0 : r.load_bar.back() != load_progress_bar_drawn)
+            r.load_bar.push_back(load_progress_bar_drawn);
+        if (r.music_bar.empty() || r.music_bar.back() != progress_bar_drawn) r.music_bar.push_back(progress_bar_drawn);
+    }
+    // Two screenshots of the show (the second replaces the first), one of the end screen.
+    size_t shots = r.shot_differences.size() + r.shot_pending;
+    if (segment == 2 && t >= 600 && shots == 0) press_s(r, f);
+    if (segment == 4 && t >= 100 && shots == 1) press_s(r, f);
+    if (segment == DEMO_END_SCREEN) {
+        r.end_frames++;
+        if (r.end_frames == 2) {
+            r.shot_frame.assign(size_t(W) * H, 0);  // black, not the picture on screen
+            r.shot_pending = true;
+            headless_push_console_key('S');
+        }
+        if (r.end_frames == 4) headless_push_window_char(27);
+    }
+}
+
+TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
+    if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
+    TempDir temp;
+    Recorder r;
+    headless_show(W, H);
+    headless_set_present_sink(show_sink, &r);
+    demo_run();
+    headless_set_present_sink(nullptr, nullptr);
+    display_shutdown();
+
+    // Loading: the scene, texture and picture steps as drawn by the 4-point redraw rule.
+    EXPECT_EQ(r.load_bar, (std::vector<int32_t>{5, 10, 16, 20, 25, 30, 40, 45, 50, 55, 60, 67, 72, 78, 83, 88, 95, 100}));
+    ASSERT_FALSE(r.music_bar.empty());
+    EXPECT_GE(r.music_bar.back(), 96);
+
+    // Every segment in order, each with a few frames, then the end screen.
+    std::map<int32_t, int32_t> per_segment;
+    int32_t last_segment = DEMO_LOADING;
+    for (const Recorder::Frame& f : r.frames) {
+        EXPECT_GE(f.segment, last_segment);
+        last_segment = f.segment;
+        per_segment[f.segment]++;
+    }
+    for (int32_t k = 1; k <= 5; k++) EXPECT_GE(per_segment[k], 2) << "segment " << k;
+    EXPECT_EQ(per_segment[DEMO_END_SCREEN], 4);
+
+    // S wrote the frame on screen, S again replaced it, and on the end screen it is black.
+    ASSERT_EQ(r.shot_differences.size(), 3u);
+    for (double d : r.shot_differences) {
+        EXPECT_GE(d, 0.0);
+        EXPECT_LT(d, 3.0);
+    }
+
+    // Escape on the end screen stopped the music and the kit a second time without harm.
+    EXPECT_FALSE(headless_sound.playing);
+    EXPECT_EQ(headless_sound.play_calls, 1);
+    EXPECT_EQ(demo_segment, DEMO_STOPPED);
+
+    // Golden frames.
+    const bool print = std::getenv("VIRR_PRINT_GOLDEN") != nullptr;
+    if (print) {
+        std::map<int32_t, std::vector<Recorder::Frame>> by_segment;
+        for (const Recorder::Frame& f : r.frames) by_segment[f.segment].push_back(f);
+        std::printf("constexpr Golden GOLDEN[] = {\n");
+        for (auto& [segment, frames] : by_segment) {
+            std::vector<size_t> picks;
+            if (segment == DEMO_LOADING || segment == DEMO_END_SCREEN) picks = {frames.size() - 1};
+            else picks = {1, frames.size() / 2, frames.size() - 1};
+            for (size_t i : picks)
+                std::printf("    {%d, %d, 0x%016llxull},\n", segment, frames[i].t, (unsigned long long)frames[i].hash);
+        }
+        std::printf("};\n");
+    }
+    for (const Golden& g : GOLDEN) {
+        if (g.hash == 0) continue;
+        bool found = false;
+        for (const Recorder::Frame& f : r.frames) {
+            if (f.segment != g.segment || f.t != g.t) continue;
+            found = true;
+            EXPECT_EQ(f.hash, g.hash) << "segment " << g.segment << " t " << g.t;
+        }
+        EXPECT_TRUE(found) << "no frame at segment " << g.segment << " t " << g.t;
+    }
+}
+
+struct LoadingEscape {
+    int32_t frames_after_loading = 0;
+};
+
+void loading_escape_sink(const HeadlessFrame&, void* user) {
+    if (demo_segment != DEMO_LOADING) static_cast<LoadingEscape*>(user)->frames_after_loading++;
+}
+
+// Escape typed while loading is remembered and honoured at the first frame of segment 1,
+// before anything of the show is drawn; the music had started and is stopped again.
+TEST(Show, EscapeDuringLoadingEndsAtTheFirstFrameOfSegmentOne) {
+    if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
+    TempDir temp;
+    LoadingEscape record;
+    headless_show(W, H);
+    headless_push_window_char(27);
+    headless_set_present_sink(loading_escape_sink, &record);
+    demo_run();
+    headless_set_present_sink(nullptr, nullptr);
+    display_shutdown();
+    EXPECT_EQ(record.frames_after_loading, 0);
+    EXPECT_EQ(headless_sound.play_calls, 1);
+    EXPECT_FALSE(headless_sound.playing);
+    EXPECT_FALSE(std::filesystem::exists("shoot.jpg"));
+}
+
+// The entry's exit statuses around the show: 0 after Escape, 1 when the window is closed
+// while loading.
+TEST(Show, ExitStatuses) {
+    if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempDir temp;
+            headless_reset();
+            headless_set_modes({{W, H, 32}});
+            headless_push_window_char(27);
+            std::exit(shell_main());
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            TempDir temp;
+            headless_reset();
+            headless_set_modes({{W, H, 32}});
+            headless_push_window_close();
+            std::exit(shell_main());
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// virrtool bench: time per frame of every segment. The show is loaded as for real, then
+// each segment draws N frames at times spread evenly over its length, each converted into
+// a 32-bit memory surface as a present does, with nothing shown.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "demo/demo.h"
+#include "demo/script.h"
+#include "music/music.h"
+#include "platform/headless/headless.h"
+#include "resources/blit.h"
+#include "shell/display.h"
+#include "shell/raster_driver.h"
+#include "shell/shell.h"
+#include "virrtool/command.h"
+
+namespace {
+
+int run_bench(int argc, char** argv);
+
+VirrCommand bench_command(
+    "bench", "time per frame of every segment of the show",
+    "virrtool bench --size WxH [--frames N]\n"
+    "  Loads the show on the headless layer at W x H, 32 bits, and draws N frames per\n"
+    "  segment (default 300) spread evenly over each segment's length, each converted into\n"
+    "  a 32-bit surface. Prints one line per segment and an overall line.",
+    run_bench);
+
+// The headless clock reads whole milliseconds: the first one at or after `ticks`.
+void clock_to_ticks(int64_t ticks) {
+    headless_clock_set(demo_start_ms + uint32_t((ticks * 1000 + 59) / 60));
+}
+
+void print_line(const char* label, int64_t frames, double seconds) {
+    double ms = frames ? seconds * 1000.0 / double(frames) : 0.0;
+    double fps = seconds > 0 ? double(frames) / seconds : 0.0;
+    std::printf("%s: %lld frames, %.3f ms/frame, %.1f fps\n", label, (long long)frames, ms, fps);
+}
+
+int run_bench(int argc, char** argv) {
+    int32_t width = 0, height = 0, frames = 300;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc) return virr_usage_error(bench_command, ("missing value after " + arg).c_str());
+        const char* value = argv[++i];
+        char extra = 0;
+        if (arg == "--size") {
+            if (std::sscanf(value, "%dx%d%c", &width, &height, &extra) != 2 || width < 1 || height < 1 ||
+                width > 16384 || height > 16384)
+                return virr_usage_error(bench_command, "--size wants WxH, for example 640x480");
+        } else if (arg == "--frames") {
+            if (std::sscanf(value, "%d%c", &frames, &extra) != 1 || frames < 1 || frames > 1000000)
+                return virr_usage_error(bench_command, "--frames wants a whole number from 1 to 1000000");
+        } else {
+            return virr_usage_error(bench_command, ("unknown option " + arg).c_str());
+        }
+    }
+    if (!width) return virr_usage_error(bench_command, "--size is required");
+
+    // Full screen in the one mode W x H x 32, as the dialog would leave it; frames go nowhere.
+    headless_reset();
+    headless_set_modes({{width, height, 32}});
+    display_create();
+    selected_mode = 0;
+    windowed_mode = 0;
+    always_on_top = 0;
+    headless_clock_set(0);
+    demo_load();
+    demo_start_ms = plat_clock_ms();
+    const uint32_t frame_bytes = uint32_t(screen_width) * uint32_t(screen_height) * 4;
+    pixels_fill(negative_image.pixels, 0, frame_bytes);
+
+    using Clock = std::chrono::steady_clock;
+    double total_seconds = 0;
+    int64_t total_frames = 0;
+    int64_t segment_base = 0;
+    for (int32_t k = 1; k <= SEGMENT_COUNT; k++) {
+        const uint32_t length = segment_end(k);
+        clock_to_ticks(segment_base);
+        const int32_t segment_start = int32_t(demo_clock());
+        segment_begin(k, segment_start);
+        demo_segment = k;
+        double seconds = 0;
+        for (int32_t i = 0; i < frames; i++) {
+            int32_t t = int32_t(int64_t(i) * length / frames);
+            demo_segment_t = t;
+            clock_to_ticks(int64_t(segment_start) + t);
+            Clock::time_point begin = Clock::now();
+            current_driver->clear_depth(nullptr);
+            if (segment_clears_frame(k)) current_driver->clear_frame(nullptr);
+            segment_draw(k, t);
+            current_driver->present(nullptr);
+            seconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        }
+        pixels_copy(previous_frame.pixels, frame_image.pixels, frame_bytes);
+        segment_base = int64_t(segment_start) + length;
+        char label[32];
+        std::snprintf(label, sizeof label, "segment %d", k);
+        print_line(label, frames, seconds);
+        total_seconds += seconds;
+        total_frames += frames;
+    }
+    print_line("overall", total_frames, total_seconds);
+
+    music_stop(&demo_music);
+    sound_stop();
+    current_driver->shutdown();
+    demo_segment = DEMO_STOPPED;
+    display_shutdown();
+    return 0;
+}
+
+}  // namespace
