@@ -9,10 +9,6 @@
 #include "platform/platform.h"
 #include "platform/setup_art.h"
 
-// The pictures come from the content generator's library; without it the window simply
-// has no icon.
-#pragma weak window_icon
-
 namespace {
 
 SDL_Window* window = nullptr;
@@ -111,15 +107,26 @@ bool plat_mode_format(int32_t bits, PlatPixelFormat* format) {
 bool plat_window_open(const char* title, int32_t width, int32_t height, bool fullscreen,
                       bool always_on_top) {
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (fullscreen) flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (fullscreen) {
+        // Borderless and as large as the desktop as well, so the window covers the screen
+        // even where no window manager honours the full-screen request.
+        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+            x = bounds.x;
+            y = bounds.y;
+            width = bounds.w;
+            height = bounds.h;
+        }
+    }
     if (always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              flags);
+    window = SDL_CreateWindow(title, x, y, width, height, flags);
     if (!window) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return false;
     }
-    if (&window_icon && window_icon.pixels) {
+    if (window_icon.pixels) {
         SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<uint32_t*>(window_icon.pixels), window_icon.width, window_icon.height, 32,
             window_icon.width * 4, SDL_PIXELFORMAT_ARGB8888);

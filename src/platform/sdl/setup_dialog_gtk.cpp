@@ -10,9 +10,6 @@
 #include "platform/setup_art.h"
 #include "platform/sound_kit.h"
 
-#pragma weak setup_dialog_background
-#pragma weak window_icon
-
 namespace {
 
 // The dialog is laid out in dialog units: 357 x 242 of them cover the 536 x 395 picture.
@@ -87,11 +84,29 @@ GdkPixbuf* pixbuf_from_art(const ArtImage& art) {
     return pixbuf;
 }
 
+GtkCssProvider* dialog_css = nullptr;
+
+// Applies the dialog's style to a widget and everything inside it.
+void style(GtkWidget* widget, gpointer) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                   GTK_STYLE_PROVIDER(dialog_css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), style, nullptr);
+}
+
 GtkWidget* place(GtkWidget* fixed, GtkWidget* widget, int x, int y, int w, int h) {
+    style(widget, nullptr);
     gtk_widget_set_size_request(widget, px(w), py(h));
     gtk_fixed_put(GTK_FIXED(fixed), widget, px(x), py(y));
     return widget;
 }
+
+// The dialog's controls are laid out for a small 8-point face; the theme's padding would
+// push them off their places on the picture.
+constexpr const char* DIALOG_CSS =
+    "* { font-size: 8pt; }"
+    "button { padding: 0px 2px; min-height: 0px; min-width: 0px; }"
+    "combobox button { padding: 0px 4px; min-height: 0px; }";
 
 void drain_events() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
@@ -108,11 +123,15 @@ PlatDialogResult plat_setup_dialog(const char* caption, const char* const* mode_
         return d.result;
     }
 
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, DIALOG_CSS, -1, nullptr);
+    dialog_css = css;
+
     d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(d.window), caption);
     gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
     gtk_window_set_position(GTK_WINDOW(d.window), GTK_WIN_POS_CENTER);
-    if (&window_icon && window_icon.pixels) {
+    if (window_icon.pixels) {
         GdkPixbuf* icon = pixbuf_from_art(window_icon);
         gtk_window_set_icon(GTK_WINDOW(d.window), icon);
         g_object_unref(icon);
@@ -123,7 +142,7 @@ PlatDialogResult plat_setup_dialog(const char* caption, const char* const* mode_
     gtk_container_add(GTK_CONTAINER(d.window), fixed);
 
     // The picture goes in first so that every control is drawn over it.
-    if (&setup_dialog_background && setup_dialog_background.pixels) {
+    if (setup_dialog_background.pixels) {
         GdkPixbuf* picture = pixbuf_from_art(setup_dialog_background);
         gtk_fixed_put(GTK_FIXED(fixed), gtk_image_new_from_pixbuf(picture), 0, 0);
         g_object_unref(picture);
@@ -166,6 +185,8 @@ PlatDialogResult plat_setup_dialog(const char* caption, const char* const* mode_
     gtk_main();
 
     gtk_widget_destroy(d.window);
+    g_object_unref(css);
+    dialog_css = nullptr;
     drain_events();
     return d.result;
 }

@@ -1,0 +1,51 @@
+// Test helper on the real window layer: opens a 64 x 48 window at the desktop's depth (or,
+// with the argument "fullscreen", 320 x 240 at 32 bits full screen), presents four known colours until Escape is typed into it (then exits 0), or gives up
+// after twenty seconds (status 2). Prints "ready" once the first frame is shown.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/display.h"
+#include "shell/raster_driver.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) {
+    bool fullscreen = argc > 1 && std::string(argv[1]) == "fullscreen";
+    app_title = "VIRRASTEL BY Quelmora 1099";
+    display_create();
+    windowed_mode = fullscreen ? 0 : 1;
+    current_driver = &raster32_driver;
+    if (fullscreen) {
+        for (int32_t i = 0; i < mode_count; i++)
+            if (mode_table[i].width == 320 && mode_table[i].height == 240 && mode_table[i].bpp == 32)
+                selected_mode = i;
+        current_driver->init(320, 240);
+    } else {
+        current_driver->init(64, 48);
+    }
+    // Quadrants: colours whose every bit counts, so a lossy path shows.
+    const uint32_t colours[4] = {0x00A5C3E7, 0x00123456, 0x00FF0000, 0x0001FE80};
+    for (int y = 0; y < screen_height; y++)
+        for (int x = 0; x < screen_width; x++)
+            current_driver->frame_buffer[y * screen_width + x] =
+                colours[(y >= screen_height / 2) * 2 + (x >= screen_width / 2)];
+    std::printf("bpp %d\n", int(screen_bpp));
+    bool announced = false;
+    uint32_t start = plat_clock_ms();
+    while (last_key_char != 27) {
+        current_driver->present(nullptr);
+        if (!announced) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+            announced = true;
+        }
+        if (plat_clock_ms() - start > 20000) return 2;
+        poll_messages();
+        usleep(10000);  // the machine is shared; a hundred frames a second is plenty
+    }
+    current_driver->shutdown();
+    display_shutdown();
+    return 0;
+}

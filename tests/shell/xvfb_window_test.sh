@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The real window layer under a virtual X server:
+#  1. a probe window shows four colours at 32 bits; a window dump must read them back
+#     unchanged; Escape typed into the window ends it with status 0; the same full screen,
+#     where the frame must cover the whole desktop;
+#  2. the demo started in an empty folder: Enter in the setup dialog starts it, a window
+#     opens, and the missing pack ends it with its message and status 1.
+# Usage: xvfb_window_test.sh VIRRASTEL PROBE X11_WATCH XWD_PIXELS
+set -u
+virrastel=$1 probe=$2 watch=$3 xwd_pixels=$4
+
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwd >/dev/null; then
+  if [ "$(id -u)" = 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      xvfb xauth xdotool x11-apps >/dev/null || exit 1
+  else
+    echo "SKIP: Xvfb, xdotool or xwd missing"; exit 77
+  fi
+fi
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  if [ -n "${VIRR_TEST_KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; for f in "$tmp"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
+
+# Waits up to $2 tenths of a second for the command $1 to succeed.
+wait_for() {
+  local i
+  for ((i = 0; i < $2; i++)); do eval "$1" && return 0; sleep 0.1; done
+  return 1
+}
+
+# A free display number, chosen by the server itself.
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for '[ -s "$tmp/display" ]' 100 || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+export SDL_AUDIODRIVER=dummy NO_AT_BRIDGE=1
+
+# ---- 1. colours at 32 bits ----
+"$probe" >"$tmp/probe.log" 2>&1 &
+probe_pid=$!
+pids+=($probe_pid)
+wait_for 'grep -q ready "$tmp/probe.log"' 150 || fail "the probe window never showed a frame"
+grep -q "^bpp 32$" "$tmp/probe.log" || fail "the probe did not open at 32 bits"
+win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
+[ -n "$win" ] || fail "no probe window"
+sleep 0.3
+xwd -silent -id "$win" -out "$tmp/probe.xwd" || fail "xwd failed"
+"$xwd_pixels" "$tmp/probe.xwd" 5 5 58 5 5 42 58 42 >"$tmp/pixels.log" || fail "cannot read the dump"
+expected="size 64x48
+5,5 A5C3E7
+58,5 123456
+5,42 FF0000
+58,42 01FE80"
+[ "$(cat "$tmp/pixels.log")" = "$expected" ] || fail "colours changed on the way to the window"
+xdotool windowfocus --sync "$win"
+sleep 0.3
+xdotool key Escape
+wait_for '! kill -0 $probe_pid 2>/dev/null' 100 || fail "Escape did not end the probe"
+wait "$probe_pid"
+status=$?
+[ "$status" = 0 ] || fail "probe ended with $status"
+
+# ---- 1b. full screen: the 320 x 240 frame scaled to cover the 1024 x 768 desktop ----
+"$probe" fullscreen >"$tmp/probe-fs.log" 2>&1 &
+probe_pid=$!
+pids+=($probe_pid)
+wait_for 'grep -q ready "$tmp/probe-fs.log"' 150 || fail "the full-screen probe never showed a frame"
+win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
+[ -n "$win" ] || fail "no full-screen probe window"
+sleep 0.3
+xwd -silent -root -out "$tmp/screen.xwd" || fail "xwd failed"
+"$xwd_pixels" "$tmp/screen.xwd" 1 1 1022 1 1 766 1022 766 256 192 768 576 >"$tmp/screen-pixels.log" ||
+  fail "cannot read the screen dump"
+expected="size 1024x768
+1,1 A5C3E7
+1022,1 123456
+1,766 FF0000
+1022,766 01FE80
+256,192 A5C3E7
+768,576 01FE80"
+[ "$(cat "$tmp/screen-pixels.log")" = "$expected" ] || fail "the full-screen frame does not cover the screen"
+xdotool windowfocus --sync "$win"
+sleep 0.3
+xdotool key Escape
+wait_for '! kill -0 $probe_pid 2>/dev/null' 100 || fail "Escape did not end the full-screen probe"
+wait "$probe_pid"
+status=$?
+[ "$status" = 0 ] || fail "full-screen probe ended with $status"
+
+# ---- 2. the demo without its pack ----
+"$watch" >>"$tmp/watch.log" 2>&1 &
+pids+=($!)
+wait_for 'grep -q watching "$tmp/watch.log"' 50 || fail "window watcher did not start"
+mkdir "$tmp/run"
+cp "$virrastel" "$tmp/run/virrastel"
+(cd "$tmp/run" && exec ./virrastel >"$tmp/demo.log" 2>"$tmp/demo-err.log") &
+demo_pid=$!
+pids+=($demo_pid)
+wait_for 'xdotool search --name "^Virrastel by Quelmora 1099\$" >"$tmp/dialog" 2>/dev/null' 150 ||
+  fail "the setup dialog did not appear"
+dialog=$(head -n1 "$tmp/dialog")
+sleep 0.5  # let the dialog draw and settle
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+echo "-- return" >>"$tmp/watch.log"
+xdotool key Return
+wait_for '! kill -0 $demo_pid 2>/dev/null' 150 || fail "the demo did not end"
+wait "$demo_pid"
+status=$?
+sleep 0.3  # let the watcher log the last events
+[ "$status" = 1 ] || fail "demo ended with $status, not 1"
+grep -qx "FILE ERROR: Library file doesn't exist (virr.dat)" "$tmp/demo.log" ||
+  fail "no pack message"
+sed -n '/^-- return$/,$p' "$tmp/watch.log" | grep -q '^map ' || fail "no window opened after Start!"
+echo "PASS"
