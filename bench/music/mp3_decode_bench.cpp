@@ -74,7 +74,7 @@ void BM_MusicDecodeAll(benchmark::State& state) {
     }
     state.counters["pcm_bytes"] = double(mp3_output.length);
 }
-BENCHMARK(BM_MusicDecodeAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MusicDecodeAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The mpg123 command decoding the same file to raw PCM on standard output.
 void BM_Mpg123Command(benchmark::State& state) {
@@ -82,9 +82,10 @@ void BM_Mpg123Command(benchmark::State& state) {
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("mpg123 command failed");
 }
-BENCHMARK(BM_Mpg123Command)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Mpg123Command)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The library alone, reading the file itself into one buffer: the floor for both.
+// (All three are timed by the wall clock: the command spends its time in a child process.)
 void BM_LibraryDirect(benchmark::State& state) {
     std::vector<unsigned char> out(64 << 20);
     for (auto _ : state) {
@@ -100,6 +101,6 @@ void BM_LibraryDirect(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_LibraryDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibraryDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

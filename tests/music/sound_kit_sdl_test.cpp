@@ -130,3 +130,28 @@ TEST_F(SdlSoundKit, HalfVolumeAndFullPanningScaleTheSides) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 22050 Hz song on the 44100 Hz stream: every second output frame lies halfway between two
+// of the song's frames, and the loop joins the last frame to the first.
+TEST_F(SdlSoundKit, AVoiceAtHalfTheDeviceRateIsInterpolated) {
+    sound_start(1);
+    std::vector<int16_t> pcm;
+    for (int16_t v : {1000, 3000, 7000, -1000}) pcm.insert(pcm.end(), {v, int16_t(-v)});
+    const uint32_t sample =
+        sound_create_sample(reinterpret_cast<uint8_t*>(pcm.data()), int32_t(pcm.size() * 2), 4, 1);
+    sound_kit_open_channels(1);
+    ASSERT_NE(sound_kit_play_sample(sample, 0, 0, 22050, 64, 128), 0u);
+    const std::vector<int16_t> out = wait_for_frames(4096);
+    size_t start = 0;
+    while (start + 1 < out.size() && out[start] == 0) start += 2;
+    const int16_t want[] = {1000, 2000, 3000, 5000, 7000, 3000, -1000, 0, 1000, 2000};
+    ASSERT_GT(out.size(), start + 2 * std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(out[start + 2 * i], want[i]) << "frame " << i;
+        EXPECT_EQ(out[start + 2 * i + 1], -want[i]) << "frame " << i;
+    }
+}
+
+}  // namespace
