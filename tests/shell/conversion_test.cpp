@@ -97,3 +97,44 @@ TEST(Conversion, EightBitsLoadsTheThreeThreeTwoPalette) {
     plat_palette_get(loaded);
     EXPECT_EQ(std::memcmp(loaded, table, 768), 0);
 }
+
+TEST(Conversion, LongRunsMatchTheFormulaAtEveryOffset) {
+    // Runs long enough for the wide steps, at lengths that leave every possible tail.
+    headless_reset();
+    std::vector<uint32_t> src(67);
+    uint32_t x = 99;
+    for (uint32_t& v : src) v = x = x * 1103515245 + 12345;
+    for (int32_t n : {16, 17, 31, 47, 64, 67}) {
+        std::vector<uint8_t> out(n * 4 + 4, 0x5A);
+        convert_to_8bpp(out.data(), src.data(), n);
+        for (int32_t i = 0; i < n; i++) {
+            uint32_t r = src[i] >> 16 & 0xFF, g = src[i] >> 8 & 0xFF, b = src[i] & 0xFF;
+            ASSERT_EQ(out[i], (r & 0xE0) | ((g >> 3) & 0x18) | (b >> 5)) << n << ":" << i;
+        }
+        ASSERT_EQ(out[n], 0x5A);
+
+        convert_to_15bpp(out.data(), src.data(), n);
+        for (int32_t i = 0; i < n; i++) {
+            uint32_t r = src[i] >> 16 & 0xFF, g = src[i] >> 8 & 0xFF, b = src[i] & 0xFF;
+            ASSERT_EQ(out[2 * i] | out[2 * i + 1] << 8, int((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)))
+                << n << ":" << i;
+        }
+        ASSERT_EQ(out[2 * n], 0x5A);
+
+        convert_to_16bpp(out.data(), src.data(), n);
+        for (int32_t i = 0; i < n; i++) {
+            uint32_t r = src[i] >> 16 & 0xFF, g = src[i] >> 8 & 0xFF, b = src[i] & 0xFF;
+            ASSERT_EQ(out[2 * i] | out[2 * i + 1] << 8, int((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)))
+                << n << ":" << i;
+        }
+        ASSERT_EQ(out[2 * n], 0x5A);
+
+        convert_to_24bpp(out.data(), src.data(), n);
+        for (int32_t i = 0; i < n; i++) {
+            ASSERT_EQ(out[3 * i], uint8_t(src[i])) << n << ":" << i;
+            ASSERT_EQ(out[3 * i + 1], uint8_t(src[i] >> 8)) << n << ":" << i;
+            ASSERT_EQ(out[3 * i + 2], uint8_t(src[i] >> 16)) << n << ":" << i;
+        }
+        ASSERT_EQ(out[3 * n], 0x5A);
+    }
+}
