@@ -3,8 +3,9 @@
 #  1. a probe window shows four colours at 32 bits; a window dump must read them back
 #     unchanged; Escape typed into the window ends it with status 0; the same full screen,
 #     where the frame must cover the whole desktop;
-#  2. the demo started in an empty folder: Enter in the setup dialog starts it, a window
-#     opens, and the missing pack ends it with its message and status 1.
+#  2. the demo started in an empty folder: Escape leaves the setup dialog open, Enter starts
+#     the demo, a window opens, and the missing pack ends it with its message and status 1;
+#  3. Exit, the fifth control in tab order, ends the program with status 1 and no window.
 # Usage: xvfb_window_test.sh VIRRASTEL PROBE X11_WATCH XWD_PIXELS
 set -u
 virrastel=$1 probe=$2 watch=$3 xwd_pixels=$4
@@ -47,7 +48,7 @@ export SDL_AUDIODRIVER=dummy NO_AT_BRIDGE=1
 "$probe" >"$tmp/probe.log" 2>&1 &
 probe_pid=$!
 pids+=($probe_pid)
-wait_for 'grep -q ready "$tmp/probe.log"' 150 || fail "the probe window never showed a frame"
+wait_for 'grep -qs ready "$tmp/probe.log"' 150 || fail "the probe window never showed a frame"
 grep -q "^bpp 32$" "$tmp/probe.log" || fail "the probe did not open at 32 bits"
 win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
 [ -n "$win" ] || fail "no probe window"
@@ -72,7 +73,7 @@ status=$?
 "$probe" fullscreen >"$tmp/probe-fs.log" 2>&1 &
 probe_pid=$!
 pids+=($probe_pid)
-wait_for 'grep -q ready "$tmp/probe-fs.log"' 150 || fail "the full-screen probe never showed a frame"
+wait_for 'grep -qs ready "$tmp/probe-fs.log"' 150 || fail "the full-screen probe never showed a frame"
 win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
 [ -n "$win" ] || fail "no full-screen probe window"
 sleep 0.3
@@ -98,7 +99,7 @@ status=$?
 # ---- 2. the demo without its pack ----
 "$watch" >>"$tmp/watch.log" 2>&1 &
 pids+=($!)
-wait_for 'grep -q watching "$tmp/watch.log"' 50 || fail "window watcher did not start"
+wait_for 'grep -qs watching "$tmp/watch.log"' 50 || fail "window watcher did not start"
 mkdir "$tmp/run"
 cp "$virrastel" "$tmp/run/virrastel"
 (cd "$tmp/run" && exec ./virrastel >"$tmp/demo.log" 2>"$tmp/demo-err.log") &
@@ -110,6 +111,9 @@ dialog=$(head -n1 "$tmp/dialog")
 sleep 0.5  # let the dialog draw and settle
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
+xdotool key Escape  # does not close the dialog
+sleep 0.5
+kill -0 $demo_pid 2>/dev/null || fail "Escape closed the setup dialog"
 echo "-- return" >>"$tmp/watch.log"
 xdotool key Return
 wait_for '! kill -0 $demo_pid 2>/dev/null' 150 || fail "the demo did not end"
@@ -120,4 +124,24 @@ sleep 0.3  # let the watcher log the last events
 grep -qx "FILE ERROR: Library file doesn't exist (virr.dat)" "$tmp/demo.log" ||
   fail "no pack message"
 sed -n '/^-- return$/,$p' "$tmp/watch.log" | grep -q '^map ' || fail "no window opened after Start!"
+
+# ---- 3. Exit, reached with Tab from the first control: status 1, no demo window ----
+(cd "$tmp/run" && exec ./virrastel >"$tmp/exit.log" 2>&1) &
+demo_pid=$!
+pids+=($demo_pid)
+wait_for 'xdotool search --name "^Virrastel by Quelmora 1099\$" >"$tmp/dialog" 2>/dev/null' 150 ||
+  fail "the setup dialog did not appear again"
+dialog=$(head -n1 "$tmp/dialog")
+sleep 0.5
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+echo "-- exit" >>"$tmp/watch.log"
+xdotool key Tab Tab Tab Tab Return  # Fullscreen, list, SoundConfig, Start!, Exit
+wait_for '! kill -0 $demo_pid 2>/dev/null' 100 || fail "Exit did not end the program"
+wait "$demo_pid"
+status=$?
+sleep 0.3
+[ "$status" = 1 ] || fail "Exit ended with $status, not 1"
+grep -q "FILE ERROR" "$tmp/exit.log" && fail "Exit started the demo"
+sed -n '/^-- exit$/,$p' "$tmp/watch.log" | grep -q '^map ' && fail "a window opened after Exit"
 echo "PASS"
