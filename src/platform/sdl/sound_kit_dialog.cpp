@@ -23,6 +23,16 @@ std::vector<std::string> sound_output_devices() {
     return names;
 }
 
+// The window the dialog was opened from (the setup dialog), so it stays on top of it.
+GtkWindow* sound_dialog_parent() {
+    GtkWindow* parent = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (gtk_window_is_active(GTK_WINDOW(w->data))) parent = GTK_WINDOW(w->data);
+    g_list_free(windows);
+    return parent;
+}
+
 }  // namespace
 
 void sound_kit_config_dialog() {
@@ -33,7 +43,7 @@ void sound_kit_config_dialog() {
     const std::vector<std::string> devices = sound_output_devices();
 
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
-        "Sound setup", nullptr, GTK_DIALOG_MODAL, "_Cancel", GTK_RESPONSE_CANCEL, "_OK",
+        "Sound setup", sound_dialog_parent(), GTK_DIALOG_MODAL, "_Cancel", GTK_RESPONSE_CANCEL, "_OK",
         GTK_RESPONSE_OK, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
@@ -60,6 +70,7 @@ void sound_kit_config_dialog() {
     gtk_combo_box_set_active(GTK_COMBO_BOX(combo), active);
     gtk_box_pack_start(GTK_BOX(box), combo, FALSE, FALSE, 0);
     gtk_widget_show_all(dialog);
+    gtk_widget_grab_focus(combo);
 
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
         const int index = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
