@@ -16,8 +16,11 @@ template <typename Key>
 Segment<Key> track_find(const Key* track, float f) {
     const Key* key = track;
     while (float(key->frame) < f && key->next) key = key->next;
-    // A frame before the first key keeps the first key (the search never steps before it).
-    if (float(key->frame) > f && key->prev) key = key->prev;
+    if (float(key->frame) > f) {
+        // A frame before the first key holds the first key's value; it never extrapolates.
+        if (!key->prev) return {key, nullptr, 0.0f};
+        key = key->prev;
+    }
     if (!key->next) return {key, nullptr, 0.0f};
     // Frame differences are formed as integers; 64 bits keep extreme frames from overflowing.
     const int64_t span = int64_t(key->next->frame) - key->frame;

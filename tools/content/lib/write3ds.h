@@ -23,14 +23,14 @@
 #include "engine3d/math.h"
 
 struct Face3dsDesc {
-    uint16_t a, b, c;
+    uint16_t a{}, b{}, c{};
     uint16_t flags = 0;  // edge-visibility bits; the engine ignores them
 };
 
 // One face material group (0x4130): the faces drawn with the named material.
 struct FaceGroup3dsDesc {
-    std::string material;
-    std::vector<uint16_t> faces;
+    std::string material{};
+    std::vector<uint16_t> faces{};
 };
 
 struct Uv3dsDesc {
@@ -48,25 +48,25 @@ struct MeshMatrix3dsDesc {
 };
 
 struct Mesh3dsDesc {
-    std::string name;
-    std::vector<Vector3> vertices;  // 0x4110
+    std::string name{};
+    std::vector<Vector3> vertices{};  // 0x4110
     std::vector<Face3dsDesc> faces;  // 0x4120 (written when there are vertices or faces)
-    std::vector<FaceGroup3dsDesc> groups;  // 0x4130 inside the face list
-    std::vector<Uv3dsDesc> mapping;  // 0x4140, omitted when empty
+    std::vector<FaceGroup3dsDesc> groups{};  // 0x4130 inside the face list
+    std::vector<Uv3dsDesc> mapping{};  // 0x4140, omitted when empty
     std::optional<MeshMatrix3dsDesc> matrix = MeshMatrix3dsDesc{};  // 0x4160; nullopt omits it
 };
 
 struct Material3dsDesc {
-    std::string name;          // 0xA000
-    std::string texture_file;  // 0xA200/0xA300, omitted when empty
+    std::string name{};          // 0xA000
+    std::string texture_file{};  // 0xA200/0xA300, omitted when empty
     // 0xA050 with a 0x0031 float percent (or 0x0030 16-bit percent); omitted when unset.
-    std::optional<float> transparency;
+    std::optional<float> transparency{};
     bool transparency_as_int = false;
 };
 
 // Omni light (0x4600).
 struct Light3dsDesc {
-    std::string name;
+    std::string name{};
     Vector3 position{0, 0, 0};
     Vector3 colour{1, 1, 1};        // 0x0010 floats, or 0x0011 bytes (colour * 255, rounded)
     bool colour_as_bytes = false;
@@ -74,7 +74,7 @@ struct Light3dsDesc {
 
 // Target camera (0x4700).
 struct Camera3dsDesc {
-    std::string name;
+    std::string name{};
     Vector3 position{0, 0, 0};
     Vector3 target{0, 1, 0};
     float roll = 0;   // bank, degrees
@@ -88,8 +88,8 @@ struct Camera3dsDesc {
 struct Key3dsDesc {
     uint32_t frame = 0;
     float value[4] = {0, 0, 0, 0};
-    std::string morph_target;
-    std::optional<float> tension, continuity, bias, ease_to, ease_from;
+    std::string morph_target{};
+    std::optional<float> tension{}, continuity{}, bias{}, ease_to{}, ease_from{};
 };
 
 // A track chunk is written when the optional holds a vector, even an empty one.
@@ -108,28 +108,28 @@ enum class Node3dsKind : uint16_t {
 // a pivot chunk precedes it, so give dummies a pivot.
 struct Node3dsDesc {
     Node3dsKind kind = Node3dsKind::object;
-    std::string name;     // mesh, camera or light name, or "$$$DUMMY"
+    std::string name{};     // mesh, camera or light name, or "$$$DUMMY"
     int16_t node_id = 0;  // 0xB030
     int16_t parent_id = -1;
     uint16_t flags1 = 0, flags2 = 0;
-    std::optional<Vector3> pivot;              // 0xB013
-    std::optional<std::string> instance_name;  // 0xB011
-    Track3dsDesc position;  // 0xB020 (object, camera, target, light)
-    Track3dsDesc rotation;  // 0xB021 (object)
-    Track3dsDesc scale;     // 0xB022 (object)
-    Track3dsDesc fov;       // 0xB023 (camera)
-    Track3dsDesc roll;      // 0xB024 (camera)
-    Track3dsDesc colour;    // 0xB025 (light)
-    Track3dsDesc morph;     // 0xB026 (object)
+    std::optional<Vector3> pivot{};              // 0xB013
+    std::optional<std::string> instance_name{};  // 0xB011
+    Track3dsDesc position{};  // 0xB020 (object, camera, target, light)
+    Track3dsDesc rotation{};  // 0xB021 (object)
+    Track3dsDesc scale{};     // 0xB022 (object)
+    Track3dsDesc fov{};       // 0xB023 (camera)
+    Track3dsDesc roll{};      // 0xB024 (camera)
+    Track3dsDesc colour{};    // 0xB025 (light)
+    Track3dsDesc morph{};     // 0xB026 (object)
 };
 
 struct Scene3dsDesc {
-    std::vector<Material3dsDesc> materials;
-    std::vector<Mesh3dsDesc> meshes;
-    std::vector<Light3dsDesc> lights;
-    std::vector<Camera3dsDesc> cameras;
+    std::vector<Material3dsDesc> materials{};
+    std::vector<Mesh3dsDesc> meshes{};
+    std::vector<Light3dsDesc> lights{};
+    std::vector<Camera3dsDesc> cameras{};
     bool materials_after_objects = false;  // put the material blocks after the named objects
-    std::vector<Node3dsDesc> nodes;
+    std::vector<Node3dsDesc> nodes{};
     bool keyframer = false;  // write 0xB000 even without nodes
     uint32_t first_frame = 0, last_frame = 100;  // 0xB008
 };
