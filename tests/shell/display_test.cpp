@@ -24,15 +24,21 @@ int32_t mode_index(int32_t w, int32_t h, int32_t bpp) {
 
 }  // namespace
 
-TEST_F(ShellTest, DefaultModeListOffersEveryClassicSizeAtEveryDepth) {
+TEST_F(ShellTest, DefaultModeListOffersEveryClassicSizeAndTheDesktopAtEveryDepth) {
+    headless_set_desktop(1280, 1024, 32);
     display_create();
-    ASSERT_GE(mode_count, 28);
-    for (int32_t bpp : {8, 16, 24, 32}) {
-        bool found = false;
+    auto listed = [](int32_t w, int32_t h, int32_t bpp) {
         for (int32_t i = 0; i < mode_count; i++)
-            found |= mode_table[i].width == 320 && mode_table[i].height == 240 && mode_table[i].bpp == bpp;
-        EXPECT_TRUE(found) << bpp;
+            if (mode_table[i].width == w && mode_table[i].height == h && mode_table[i].bpp == bpp)
+                return true;
+        return false;
+    };
+    for (int32_t bpp : {8, 16, 24, 32}) {
+        EXPECT_TRUE(listed(320, 240, bpp)) << bpp;
+        EXPECT_TRUE(listed(1024, 768, bpp)) << bpp;
+        EXPECT_TRUE(listed(1280, 1024, bpp)) << bpp;
     }
+    EXPECT_EQ(mode_count, 7 * 4);
 }
 
 TEST_F(ShellTest, InitWithoutAChoiceOpensTheLastListed320x240) {

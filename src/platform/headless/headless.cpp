@@ -11,6 +11,7 @@ namespace {
 
 struct HeadlessState {
     std::vector<PlatMode> modes;
+    bool modes_set = false;  // a test's own list, kept when the desktop changes
     int32_t desktop_width = 1920, desktop_height = 1080, desktop_bpp = 32;
     int32_t row_padding = 0;
 
@@ -67,11 +68,16 @@ void headless_reset() {
     state_ready = true;
 }
 
-void headless_set_modes(const std::vector<PlatMode>& modes) { st().modes = modes; }
+void headless_set_modes(const std::vector<PlatMode>& modes) {
+    st().modes = modes;
+    st().modes_set = true;
+}
 void headless_set_desktop(int32_t width, int32_t height, int32_t bpp) {
-    st().desktop_width = width;
-    st().desktop_height = height;
-    st().desktop_bpp = bpp;
+    HeadlessState& s = st();
+    s.desktop_width = width;
+    s.desktop_height = height;
+    s.desktop_bpp = bpp;
+    if (!s.modes_set) s.modes = plat_mode_list_build({{width, height}});
 }
 void headless_set_row_padding(int32_t bytes) { st().row_padding = bytes < 0 ? 0 : bytes; }
 

@@ -17,7 +17,8 @@ void headless_reset();
 
 void headless_set_modes(const std::vector<PlatMode>& modes);
 // bpp 8, 15, 16, 24 or 32. A 15-bit desktop also gives 16-bit full-screen modes the 5-5-5
-// layout, as a card without 5-6-5 would.
+// layout, as a card without 5-6-5 would. Unless a list was set, the desktop's size joins
+// the classic sizes in the mode list.
 void headless_set_desktop(int32_t width, int32_t height, int32_t bpp);
 // Extra bytes at the end of every surface row (filled with HEADLESS_PADDING_BYTE).
 void headless_set_row_padding(int32_t bytes);
