@@ -1,9 +1,11 @@
 // Test helper on the real window layer: opens a 64 x 48 window at the desktop's depth (or,
-// with the argument "fullscreen", 320 x 240 at 32 bits full screen), presents four known colours until Escape is typed into it (then exits 0), or gives up
+// with the arguments "fullscreen BPP", 320 x 240 full screen at that depth of the mode
+// list), presents four known colours until Escape is typed into it (then exits 0), or gives up
 // after twenty seconds (status 2). Prints "ready" once the first frame is shown.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
@@ -12,14 +14,15 @@
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
-    bool fullscreen = argc > 1 && std::string(argv[1]) == "fullscreen";
+    bool fullscreen = argc > 2 && std::string(argv[1]) == "fullscreen";
+    int32_t depth = fullscreen ? std::atoi(argv[2]) : 0;
     app_title = "VIRRASTEL BY Quelmora 1099";
     display_create();
     windowed_mode = fullscreen ? 0 : 1;
     current_driver = &raster32_driver;
     if (fullscreen) {
         for (int32_t i = 0; i < mode_count; i++)
-            if (mode_table[i].width == 320 && mode_table[i].height == 240 && mode_table[i].bpp == 32)
+            if (mode_table[i].width == 320 && mode_table[i].height == 240 && mode_table[i].bpp == depth)
                 selected_mode = i;
         current_driver->init(320, 240);
     } else {

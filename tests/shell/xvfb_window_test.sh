@@ -69,32 +69,43 @@ wait "$probe_pid"
 status=$?
 [ "$status" = 0 ] || fail "probe ended with $status"
 
-# ---- 1b. full screen: the 320 x 240 frame scaled to cover the 1024 x 768 desktop ----
-"$probe" fullscreen >"$tmp/probe-fs.log" 2>&1 &
-probe_pid=$!
-pids+=($probe_pid)
-wait_for 'grep -qs ready "$tmp/probe-fs.log"' 150 || fail "the full-screen probe never showed a frame"
-win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
-[ -n "$win" ] || fail "no full-screen probe window"
-sleep 0.3
-xwd -silent -root -out "$tmp/screen.xwd" || fail "xwd failed"
-"$xwd_pixels" "$tmp/screen.xwd" 1 1 1022 1 1 766 1022 766 256 192 768 576 >"$tmp/screen-pixels.log" ||
-  fail "cannot read the screen dump"
-expected="size 1024x768
-1,1 A5C3E7
-1022,1 123456
-1,766 FF0000
-1022,766 01FE80
-256,192 A5C3E7
-768,576 01FE80"
-[ "$(cat "$tmp/screen-pixels.log")" = "$expected" ] || fail "the full-screen frame does not cover the screen"
-xdotool windowfocus --sync "$win"
-sleep 0.3
-xdotool key Escape
-wait_for '! kill -0 $probe_pid 2>/dev/null' 100 || fail "Escape did not end the full-screen probe"
-wait "$probe_pid"
-status=$?
-[ "$status" = 0 ] || fail "full-screen probe ended with $status"
+# ---- 1b. full screen: a 320 x 240 frame scaled to cover the 1024 x 768 desktop, at 32
+# bits (exact colours) and at 8 bits (the 3-3-2 palette through the surface's palette) ----
+# Arguments: depth, then the expected colours of the four quadrants.
+fullscreen_probe() {
+  local depth=$1
+  "$probe" fullscreen "$depth" >"$tmp/probe-fs$depth.log" 2>&1 &
+  probe_pid=$!
+  pids+=($probe_pid)
+  wait_for 'grep -qs ready "$tmp/probe-fs$depth.log"' 150 || fail "the $depth-bit full-screen probe never showed a frame"
+  grep -q "^bpp $depth$" "$tmp/probe-fs$depth.log" || fail "the full-screen probe did not open at $depth bits"
+  win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
+  [ -n "$win" ] || fail "no full-screen probe window"
+  sleep 0.3
+  xwd -silent -root -out "$tmp/screen.xwd" || fail "xwd failed"
+  "$xwd_pixels" "$tmp/screen.xwd" 1 1 1022 1 1 766 1022 766 256 192 768 576 >"$tmp/screen-pixels.log" ||
+    fail "cannot read the screen dump"
+  expected="size 1024x768
+1,1 $2
+1022,1 $3
+1,766 $4
+1022,766 $5
+256,192 $2
+768,576 $5"
+  [ "$(cat "$tmp/screen-pixels.log")" = "$expected" ] ||
+    fail "the $depth-bit full-screen frame is not what was presented: $(cat "$tmp/screen-pixels.log")"
+  xdotool windowfocus --sync "$win"
+  sleep 0.3
+  xdotool key Escape
+  wait_for '! kill -0 $probe_pid 2>/dev/null' 100 || fail "Escape did not end the full-screen probe"
+  wait "$probe_pid"
+  status=$?
+  [ "$status" = 0 ] || fail "full-screen probe ended with $status"
+}
+fullscreen_probe 32 A5C3E7 123456 FF0000 01FE80
+# 3-3-2 indices BF, 02, E0, 1C; their 6-bit entries (40,48,56), (0,0,16), (56,0,0), (0,48,32)
+# shown as v << 2 | v >> 4.
+fullscreen_probe 8 A2C3E3 000041 E30000 00C382
 
 # ---- 2. the demo without its pack ----
 "$watch" >>"$tmp/watch.log" 2>&1 &
