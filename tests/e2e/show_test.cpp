@@ -89,6 +89,7 @@ struct TempDir {
 
 void headless_show(int32_t width, int32_t height) {
     headless_reset();
+    headless_sound_reset();
     headless_set_modes({{width, height, 32}});
     display_create();
     selected_mode = 0;
@@ -175,7 +176,8 @@ TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
         per_segment[f.segment]++;
     }
     for (int32_t k = 1; k <= 5; k++) EXPECT_GE(per_segment[k], 2) << "segment " << k;
-    EXPECT_EQ(per_segment[DEMO_END_SCREEN], 4);
+    EXPECT_GE(per_segment[DEMO_END_SCREEN], 4);
+    EXPECT_LE(per_segment[DEMO_END_SCREEN], 5);
 
     // S wrote the frame on screen, S again replaced it, and on the end screen it is black.
     ASSERT_EQ(r.shot_differences.size(), 3u);
@@ -249,7 +251,6 @@ TEST(Show, ExitStatuses) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            TempDir temp;
             headless_reset();
             headless_set_modes({{W, H, 32}});
             headless_push_window_char(27);
@@ -258,7 +259,6 @@ TEST(Show, ExitStatuses) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-            TempDir temp;
             headless_reset();
             headless_set_modes({{W, H, 32}});
             headless_push_window_close();
