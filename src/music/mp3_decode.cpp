@@ -115,7 +115,8 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
             long rate = 0;
             int channels = 0, encoding = 0;
             mpg123_getformat(decoder, &rate, &channels, &encoding);
-            mp3_output.rate = static_cast<int32_t>(rate);
+            // A stream that changes rate midway keeps playing at its first one.
+            if (mp3_output.rate == 0) mp3_output.rate = static_cast<int32_t>(rate);
             continue;  // the frame itself comes with the next call
         }
         // Decoding ends at the end of the stream or at an error; what was decoded so far is kept.
