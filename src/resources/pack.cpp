@@ -166,6 +166,13 @@ VFile* vfile_open(char* name) {
     return file;
 }
 
+// zlib's own memory goes back before the process ends, so that nothing is left behind
+// where the end is caught (tests, fuzzers).
+[[noreturn]] static void inflate_damaged(VFileInflate* inf) {
+    inflateEnd(&inf->z);
+    file_error(DAMAGED_PACK, pack_path);
+}
+
 static uint32_t inflate_read(VFile* file, uint8_t* out, uint32_t count) {
     VFileInflate* inf = file->inflater;
     // The header's size is the content's length: nothing beyond it is handed out.
@@ -180,7 +187,7 @@ static uint32_t inflate_read(VFile* file, uint8_t* out, uint32_t count) {
             uint32_t chunk = std::min<uint32_t>(sizeof inf->input, inf->input_left);
             if (std::fseek(file->stream, long(inf->input_offset), SEEK_SET) != 0 ||
                 std::fread(inf->input, 1, chunk, file->stream) != chunk)
-                file_error(DAMAGED_PACK, pack_path);
+                inflate_damaged(inf);
             inf->input_offset += chunk;
             inf->input_left -= chunk;
             inf->z.next_in = inf->input;
@@ -191,7 +198,7 @@ static uint32_t inflate_read(VFile* file, uint8_t* out, uint32_t count) {
         int rc = inflate(&inf->z, Z_NO_FLUSH);
         done = want - inf->z.avail_out;
         if (rc == Z_STREAM_END) inf->finished = 1;
-        else if (rc != Z_OK && rc != Z_BUF_ERROR) file_error(DAMAGED_PACK, pack_path);
+        else if (rc != Z_OK && rc != Z_BUF_ERROR) inflate_damaged(inf);
     }
     inf->delivered += done;
     file->position = inf->delivered;

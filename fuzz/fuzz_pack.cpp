@@ -1,0 +1,80 @@
+// Pack lookup and reading on arbitrary pack bytes: never a crash, a hang or a read out of
+// bounds; damaged packs end through file_error, caught here.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "resources/memory.h"
+#include "resources/pack.h"
+
+namespace {
+
+struct ProcessEnd {};
+void throw_process_end(int) { throw ProcessEnd{}; }
+
+std::string scratch;  // an empty directory, so the disk fallback finds nothing
+
+// Releases what this input allocated and forgets it, so that long runs neither fill the
+// allocation table nor look like leaks.
+void release_since(int32_t first) {
+    for (int32_t i = first; i < mm_table.entry_count; i++) mm_free(mm_table.entries[i].block);
+    mm_table.entry_count = first;
+}
+
+void read_through(const std::string& wanted) {
+    std::string name = wanted;
+    VFile* file = vfile_open(name.data());
+    static uint8_t buffer[1 << 16];
+    if (file->stream)
+        while (vfile_read(file, buffer, sizeof buffer) == sizeof buffer) {
+        }
+    vfile_close(file);
+}
+
+// A scratch directory, memory-backed where /dev/shm exists: every input goes through a file.
+std::string make_scratch(const char* leaf) {
+    for (const char* base : {"/dev/shm/", "/tmp/"}) {
+        std::string pattern = std::string(base) + leaf + "_XXXXXX";
+        if (mkdtemp(pattern.data())) return pattern;
+    }
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::string dir = make_scratch("virr_fuzz_pack");
+    if (chdir(dir.c_str()) != 0) std::abort();
+    scratch = dir;
+    resources_exit_hook = throw_process_end;
+    // The loaders' one-line reports go to standard output; libFuzzer reports on standard error.
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = scratch + "/input.dat";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    // The first entry's name (when it looks like one), so that matches happen too.
+    std::string first;
+    for (size_t i = 0; i < size && i < 255 && data[i] != 0x05 && data[i] != '/' && data[i] != 0; i++)
+        first.push_back(char(data[i]));
+
+    const int32_t mark = mm_table.entry_count;
+    try {
+        pack_open(path.c_str());
+        for (const std::string& name : {first, std::string("data\\load.pcx"), std::string("music.mp3")})
+            read_through(name);
+    } catch (const ProcessEnd&) {
+    }
+    release_since(mark);
+    if (pack_stream) std::fclose(pack_stream);
+    pack_stream = nullptr;
+    return 0;
+}
