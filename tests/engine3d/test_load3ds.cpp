@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "content/lib/pcx_write.h"
@@ -584,6 +585,47 @@ TEST_F(Load3dsFile, FailuresPrintTheirLineAndExitWithOne) {
     EXPECT_EXIT(load(broken), ::testing::ExitedWithCode(1),
                 "3ds error: face 0 of \"t\" uses a vertex beyond its 3 vertices \\(.*broken.3ds\\)\n");
 }
+
+#ifdef VIRRTOOL_PATH
+std::string run_tool(const std::string& args, int& status) {
+    std::string out;
+    FILE* p = popen((std::string(VIRRTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    status = WEXITSTATUS(pclose(p));
+    return out;
+}
+
+TEST_F(Load3dsFile, InfoToolDescribesTheLoadedScene) {
+    Scene3dsDesc d = hierarchy_scene();
+    d.materials = {{.name = "glass", .texture_file = "a\"b.pcx", .transparency = 30.0f}};
+    d.meshes[0].groups = {{"glass", {0}}, {"extra", {}}};
+    const std::string path = write("info.3ds", write3ds(d));
+    int status = -1;
+    const std::string out = run_tool("3ds-info " + path, status);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* expected : {
+             "\"first_frame\": 2,", "\"last_frame\": 80,", "\"material_count\": 1,",
+             "{\"name\": \"B\", \"vertices\": 3, \"faces\": 1, \"dummy\": false, \"node_id\": 2, "
+             "\"parent_id\": 1, \"parent\": \"D\", \"mapped\": false}",
+             "\"parent\": null",
+             "{\"name\": \"cam\", \"position\": [0, 0, -10], \"target\": [0, 0, 0], \"roll\": 0, \"fov\": 50}",
+             "{\"name\": \"sun\", \"position\": [0, 10, 0], \"colour\": [1, 1, 1]}",
+             "{\"name\": \"glass\", \"texture\": \"a\\\"b.pcx\", \"transparent\": true}",
+             "{\"name\": \"extra\", \"texture\": \"\", \"transparent\": false}",
+         })
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+
+    Scene3dsDesc broken;
+    broken.meshes = {triangle_mesh("t", {0, 0, 0}, {1, 0, 0}, {0, 1, 0})};
+    broken.meshes[0].groups = {{"m", {4}}};
+    const std::string bad = write("bad.3ds", write3ds(broken));
+    const std::string refusal = run_tool("3ds-info " + bad, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(refusal, "3ds error: face group \"m\" names face 4 of 1 in \"t\" (" + bad + ")\n");
+}
+#endif
 
 TEST(Load3dsTextures, EveryMaterialGoesToTheDriverWithItsPath) {
     static std::vector<std::string> calls;

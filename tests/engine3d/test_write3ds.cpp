@@ -1,0 +1,75 @@
+// The .3ds writer's own layout: chunk lengths, key flag bits and the optional key values
+// in their fixed order, and the chunks a description leaves out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "content/lib/write3ds.h"
+
+namespace {
+
+uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+float f32(const std::vector<uint8_t>& b, size_t at) {
+    const uint32_t bits = u32(b, at);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+TEST(Write3ds, TrackKeysCarryOnlyTheGivenSplineValuesInOrder) {
+    Chunk3dsWriter w;
+    Key3dsDesc k;
+    k.frame = 7;
+    k.value[0] = 1, k.value[1] = 2, k.value[2] = 3;
+    k.bias = 0.5f;
+    k.ease_from = 0.25f;
+    const Key3dsDesc keys[] = {k};
+    chunk3ds_track(w, 0xB020, keys);
+    const std::vector<uint8_t>& b = w.bytes;
+    ASSERT_EQ(b.size(), 6u + 14 + 4 + 2 + 2 * 4 + 3 * 4);
+    EXPECT_EQ(u16(b, 0), 0xB020);
+    EXPECT_EQ(u32(b, 2), b.size());
+    EXPECT_EQ(u32(b, 16), 1u);             // key count at content offset 10
+    EXPECT_EQ(u32(b, 20), 7u);             // frame
+    EXPECT_EQ(u16(b, 24), 0x04 | 0x10);    // bias and ease-from bits
+    EXPECT_EQ(f32(b, 26), 0.5f);           // bias before ease-from
+    EXPECT_EQ(f32(b, 30), 0.25f);
+    EXPECT_EQ(f32(b, 34), 1.0f);
+    EXPECT_EQ(f32(b, 42), 3.0f);
+}
+
+TEST(Write3ds, ChunksNestAndOptionalPartsAreLeftOut) {
+    Scene3dsDesc d;
+    Mesh3dsDesc m;
+    m.name = "m";
+    m.vertices = {{1, 2, 3}};
+    m.matrix.reset();
+    d.meshes = {m};
+    const std::vector<uint8_t> b = write3ds(d);
+    EXPECT_EQ(u16(b, 0), 0x4D4D);
+    EXPECT_EQ(u32(b, 2), b.size());
+    // main > mesh data > named object "m" > mesh > vertices, faces; no matrix, no keyframer.
+    EXPECT_EQ(u16(b, 6), 0x3D3D);
+    EXPECT_EQ(u32(b, 8), b.size() - 6);
+    EXPECT_EQ(u16(b, 12), 0x4000);
+    EXPECT_EQ(u16(b, 20), 0x4100);
+    EXPECT_EQ(u16(b, 26), 0x4110);
+    EXPECT_EQ(u32(b, 28), 6u + 2 + 12);
+    EXPECT_EQ(u16(b, 46), 0x4120);
+    EXPECT_EQ(u32(b, 48), 8u);  // header and a zero count
+    EXPECT_EQ(b.size(), 54u);
+
+    d.keyframer = true;
+    d.first_frame = 3;
+    d.last_frame = 9;
+    const std::vector<uint8_t> k = write3ds(d);
+    EXPECT_EQ(u16(k, 54), 0xB000);
+    EXPECT_EQ(u16(k, 60), 0xB008);
+    EXPECT_EQ(u32(k, 66), 3u);
+    EXPECT_EQ(u32(k, 70), 9u);
+}
+
+}  // namespace
