@@ -6,9 +6,10 @@
 #  2. the demo started in an empty folder: Escape leaves the setup dialog open, Enter starts
 #     the demo, a window opens, and the missing pack ends it with its message and status 1;
 #  3. Exit, the fifth control in tab order, ends the program with status 1 and no window.
-# Usage: xvfb_window_test.sh VIRRASTEL PROBE X11_WATCH XWD_PIXELS
+# Usage: xvfb_window_test.sh colours|demo VIRRASTEL PROBE X11_WATCH XWD_PIXELS
+# (the two halves run as separate tests, each with its own server, so they can run side by side)
 set -u
-virrastel=$1 probe=$2 watch=$3 xwd_pixels=$4
+part=$1 virrastel=$2 probe=$3 watch=$4 xwd_pixels=$5
 
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwd >/dev/null; then
   if [ "$(id -u)" = 0 ]; then
@@ -44,6 +45,7 @@ wait_for '[ -s "$tmp/display" ]' 100 || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$tmp/display")"
 export SDL_AUDIODRIVER=dummy NO_AT_BRIDGE=1
 
+if [ "$part" = colours ]; then
 # ---- 1. colours at 32 bits ----
 "$probe" >"$tmp/probe.log" 2>&1 &
 probe_pid=$!
@@ -107,6 +109,9 @@ fullscreen_probe 32 A5C3E7 123456 FF0000 01FE80
 # shown as v << 2 | v >> 4.
 fullscreen_probe 8 A2C3E3 000041 E30000 00C382
 
+fi
+
+if [ "$part" = demo ]; then
 # ---- 2. the demo without its pack ----
 "$watch" >>"$tmp/watch.log" 2>&1 &
 pids+=($!)
@@ -155,4 +160,6 @@ sleep 0.3
 [ "$status" = 1 ] || fail "Exit ended with $status, not 1"
 grep -q "FILE ERROR" "$tmp/exit.log" && fail "Exit started the demo"
 sed -n '/^-- exit$/,$p' "$tmp/watch.log" | grep -q '^map ' && fail "a window opened after Exit"
+fi
+
 echo "PASS"
