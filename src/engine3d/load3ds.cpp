@@ -268,10 +268,10 @@ const char* scene_read_3ds(const uint8_t* bytes, size_t size, Scene* scene) {
     s.scene = scene;
     const bool ok = read_scene(s);
     if (ok) {
-        // Without a keyframer section nothing places the objects in a hierarchy: each is a
-        // root, so that a plain mesh file still shows. With one, objects it never names stay
+        // Without a keyframer that names objects nothing places them in a hierarchy: each is
+        // a root, so that a plain mesh file still shows. Otherwise objects it never names stay
         // out of the hierarchy (their node number 0 would make them their own child).
-        if (!s.has_keyframer)
+        if (!s.keyframer_names_objects)
             for (int32_t i = 0; i < scene->object_count; i++) {
                 scene->objects[i].parent_id = -1;
                 s.named_by_keyframer[i] = 1;

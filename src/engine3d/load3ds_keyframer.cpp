@@ -189,6 +189,7 @@ static bool object_node_header(Load3ds& s, const Chunk& node, const Chunk& heade
         object->parent_id = parent_id;
         object->node_id = s.node_id;
         s.named_by_keyframer[i] = 1;
+        s.keyframer_names_objects = true;
         s.key_object = object;
     }
     return true;
@@ -286,7 +287,6 @@ static bool light_node_chunk(Load3ds& s, const Chunk& c) {
 }
 
 bool load3ds_keyframer(Load3ds& s, const Chunk& keyframer) {
-    s.has_keyframer = true;
     for (uint32_t at = keyframer.content; at < keyframer.end;) {
         Chunk node;
         if (!load3ds_chunk(s, at, keyframer.end, node)) return false;

@@ -83,7 +83,7 @@ struct Load3ds {
     SceneObject* key_object;  // what the last node headers matched
     Camera* key_camera;
     Light* key_light;
-    bool has_keyframer;
+    bool keyframer_names_objects;  // some object node header matched an object
     uint8_t* named_by_keyframer;  // per object: some object node header named it
 };
 

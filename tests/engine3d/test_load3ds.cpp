@@ -262,24 +262,28 @@ TEST(Load3ds, KeyframerHierarchyDummiesPivotsAndTracks) {
 }
 
 TEST(Load3ds, PlainMeshFileHasEveryObjectAsRoot) {
-    Scene3dsDesc d;
-    d.meshes = {triangle_mesh("one", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
-                triangle_mesh("two", {0, 0, 0}, {1, 0, 0}, {0, 0, 1})};
-    const Loaded3ds r = read3ds(d);
-    ASSERT_EQ(r.refusal, "");
-    const Scene& s = *r.scene;
-    EXPECT_EQ(s.first_frame, 0);
-    EXPECT_EQ(s.last_frame, 0);
-    ASSERT_EQ(s.root_count, 2);
-    for (int i = 0; i < 2; i++) {
-        const SceneObject& o = s.objects[i];
-        EXPECT_EQ(s.roots[i], &o);
-        EXPECT_EQ(o.parent_id, -1);
-        EXPECT_EQ(o.node_id, 0);
-        EXPECT_EQ(o.child_count, 0);
-        EXPECT_EQ(o.parent, nullptr);
-        EXPECT_EQ(o.position_track, nullptr);
-        EXPECT_EQ(o.rotation_track, nullptr);
+    // No keyframer section at all, and one that names no object (segment and camera only).
+    for (bool keyframer : {false, true}) {
+        Scene3dsDesc d;
+        d.meshes = {triangle_mesh("one", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+                    triangle_mesh("two", {0, 0, 0}, {1, 0, 0}, {0, 0, 1})};
+        d.keyframer = keyframer;
+        const Loaded3ds r = read3ds(d);
+        ASSERT_EQ(r.refusal, "");
+        const Scene& s = *r.scene;
+        EXPECT_EQ(s.first_frame, 0);
+        EXPECT_EQ(s.last_frame, keyframer ? 100 : 0);
+        ASSERT_EQ(s.root_count, 2) << keyframer;
+        for (int i = 0; i < 2; i++) {
+            const SceneObject& o = s.objects[i];
+            EXPECT_EQ(s.roots[i], &o);
+            EXPECT_EQ(o.parent_id, -1);
+            EXPECT_EQ(o.node_id, 0);
+            EXPECT_EQ(o.child_count, 0);
+            EXPECT_EQ(o.parent, nullptr);
+            EXPECT_EQ(o.position_track, nullptr);
+            EXPECT_EQ(o.rotation_track, nullptr);
+        }
     }
 }
 
