@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "resources/blit_rows.h"
 #include "resources/memory.h"
 
@@ -87,7 +91,14 @@ void pixels_copy(uint32_t* dst, const uint32_t* src, uint32_t bytes) {
 }
 
 void pixels_fill(uint32_t* dst, uint32_t value, uint32_t bytes) {
-    std::fill_n(dst, bytes / 4, value);
+    const uint32_t count = bytes / 4;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four words a store; the compiler leaves the plain loop at one word a store.
+    const __m128i v = _mm_set1_epi32(int(value));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+#endif
+    for (; i < count; i++) dst[i] = value;
 }
 
 void pixels_invert(const uint32_t* src, uint32_t* dst, uint32_t count) {

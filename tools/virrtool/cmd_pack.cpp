@@ -73,6 +73,8 @@ static int pack_create(const char* out_path, const char* dir, bool store) {
     std::vector<Source> sources;
     for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
+        // A pack written into the folder it packs must not swallow its previous self.
+        if (fs::exists(out_path) && fs::equivalent(it->path(), out_path, ec)) continue;
         std::string name = fs::relative(it->path(), dir, ec).generic_string();
         for (char& c : name) {
             if (c == '/') c = '\\';
