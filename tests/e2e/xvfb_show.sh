@@ -22,15 +22,22 @@ fail() {
 pid=$!
 
 # The dialog, then Enter (its default button is Start!).
-dialog=$(timeout 30 xdotool search --sync --name '^Virrastel by Quelmora 1099$' | head -n1) ||
-    fail "no setup dialog"
+dialog=$(timeout 30 xdotool search --sync --name '^Virrastel by Quelmora 1099$' | head -n1)
+[ -n "$dialog" ] || fail "no setup dialog"
+sleep 0.5  # let the dialog draw and settle
 xdotool windowfocus --sync "$dialog" || fail "cannot focus the dialog"
-sleep 0.5
+sleep 0.3
 xdotool key Return
 
-# The demo window: keep typing S until a frame of the show has been written.
-demo=$(timeout 30 xdotool search --sync --name '^VIRRASTEL BY Quelmora 1099$' | head -n1) ||
-    fail "no demo window"
+# The demo window: the program's one visible window once the dialog has gone (its UTF-8
+# title is not matched by xdotool's name search). Then keep typing S until a frame of the
+# show has been written.
+for _ in $(seq 1 100); do
+    xdotool search --name '^Virrastel by Quelmora 1099$' >/dev/null 2>&1 || break
+    sleep 0.2
+done
+demo=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
+[ -n "$demo" ] || fail "no demo window"
 for _ in $(seq 1 120); do
     kill -0 "$pid" 2>/dev/null || fail "virrastel ended early: $(cat "$work/stdout.txt" "$work/stderr.txt")"
     xdotool windowfocus --sync "$demo" 2>/dev/null
