@@ -43,9 +43,10 @@ struct NameCopy {
     explicit NameCopy(const char* name) { std::snprintf(text, sizeof text, "%s", name); }
 };
 
-// The whole content of an open file, in a block from mm_alloc (at least one byte).
+// The whole content of an open file, in a block from mm_alloc (at least one byte, so that
+// an empty file still gives a block).
 static uint8_t* vfile_read_all(VFile* file) {
-    uint8_t* bytes = static_cast<uint8_t*>(mm_alloc(file->size + 1));
+    uint8_t* bytes = static_cast<uint8_t*>(mm_alloc(file->size ? file->size : 1));
     vfile_read(file, bytes, file->size);
     return bytes;
 }
