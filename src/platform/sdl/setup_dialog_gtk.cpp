@@ -1,6 +1,7 @@
 // The setup dialog in GTK 3: our background picture with the controls laid over it at the
 // dialog's own positions, push-like toggles, Start! as the default button. GTK runs only
 // while the dialog is up; it is gone, and its events drained, before SDL opens a window.
+#include <SDL.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -66,6 +67,17 @@ gboolean on_key(GtkWidget* window, GdkEventKey* event, gpointer user) {
         return TRUE;
     }
     return FALSE;
+}
+
+// Ctrl-C in the terminal reaches SDL as a quit request; while the dialog is up it counts as
+// the close box.
+gboolean check_quit(gpointer user) {
+    SDL_PumpEvents();
+    if (SDL_HasEvent(SDL_QUIT)) {
+        finish(static_cast<DialogState*>(user), PLAT_DIALOG_CLOSE);
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 GdkPixbuf* pixbuf_from_art(const ArtImage& art) {
@@ -182,7 +194,9 @@ PlatDialogResult plat_setup_dialog(const char* caption, const char* const* mode_
 
     gtk_widget_show_all(d.window);
     gtk_widget_grab_focus(d.fullscreen);
+    guint quit_timer = g_timeout_add(100, check_quit, &d);
     gtk_main();
+    if (g_main_context_find_source_by_id(nullptr, quit_timer)) g_source_remove(quit_timer);
 
     gtk_widget_destroy(d.window);
     g_object_unref(css);
