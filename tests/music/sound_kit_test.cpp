@@ -25,7 +25,10 @@ TEST_F(SoundKit, TheShowsOrderPlaysTheSongLoopingAndStopsTwiceHarmlessly) {
     EXPECT_TRUE(headless_sound.background);
     Music music{};
     music_load(path.c_str(), &music);
+    headless_clock_set(1000);
     music_play(&music, 44100);
+    headless_clock_advance(500);
+    EXPECT_EQ(headless_sound.play_ms, 1000u);  // where the capture's sound track begins
     EXPECT_EQ(headless_sound.channels_open, 1);
     EXPECT_TRUE(headless_sound.playing);
     EXPECT_TRUE(headless_sound.loop);
@@ -35,9 +38,11 @@ TEST_F(SoundKit, TheShowsOrderPlaysTheSongLoopingAndStopsTwiceHarmlessly) {
     EXPECT_EQ(headless_sound.panning, 128);
 
     music_stop(&music);
+    headless_clock_advance(500);
     music_stop(&music);
     sound_stop();
     sound_stop();
+    EXPECT_EQ(headless_sound.stop_ms, 1500u);
     EXPECT_FALSE(headless_sound.playing);
     EXPECT_FALSE(headless_sound.initialised);
     EXPECT_EQ(headless_sound.close_calls, 2);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 SoundKitSettings sound_kit_settings;
 HeadlessSound headless_sound;
 
@@ -51,6 +53,7 @@ void sound_kit_stop_background() { headless_sound.background = false; }
 
 void sound_kit_close() {
     ++headless_sound.close_calls;
+    if (headless_sound.playing) headless_sound.stop_ms = plat_clock_ms();
     headless_sound.initialised = false;
     headless_sound.background = false;
     headless_sound.playing = false;
@@ -90,6 +93,8 @@ uint32_t sound_kit_play_sample(uint32_t sample, int32_t channel, int32_t priorit
     headless_sound.volume = volume;
     headless_sound.panning = panning;
     headless_sound.playing = true;
+    headless_sound.play_ms = plat_clock_ms();
+    headless_sound.stop_ms = 0;
     headless_voice = headless_next_voice++;
     return headless_voice;
 }
@@ -98,6 +103,7 @@ void sound_kit_stop_sample(uint32_t voice) {
     ++headless_sound.stop_calls;
     if (voice != 0 && voice == headless_voice) {
         headless_sound.playing = false;
+        headless_sound.stop_ms = plat_clock_ms();
         headless_voice = 0;
     }
 }

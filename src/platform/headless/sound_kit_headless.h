@@ -16,6 +16,7 @@ struct HeadlessSound {
     int32_t loop_start, loop_end;  // bytes
     int32_t volume, panning;       // of the last play call
     bool playing;                  // a voice plays and has not been stopped
+    uint32_t play_ms, stop_ms;     // the (virtual) clock when it started and was stopped
     int32_t channels_open;
     int32_t startup_calls, dialog_calls, init_calls, play_calls, stop_calls, close_calls;
 };
