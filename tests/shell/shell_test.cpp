@@ -43,16 +43,17 @@ TEST_F(ShellTest, StartStoresTheChoices) {
         {mode_count, false, false, SELECTED_MODE_NONE, 1, 0},
     };
     for (const Case& c : cases) {
-        headless_set_dialog_answer(PLAT_DIALOG_START, c.combo, c.fullscreen, c.on_top);
-        setup_dialog_run();
-        if (c.combo < 0) {
-            // -1 from the answer keeps the dialog's default; store it directly instead.
-            setup_store_start(-1, c.fullscreen, c.on_top);
-        }
+        setup_store_start(c.combo, c.fullscreen, c.on_top);
         EXPECT_EQ(selected_mode, c.selected) << c.combo;
         EXPECT_EQ(windowed_mode, c.windowed) << c.combo;
         EXPECT_EQ(always_on_top, c.topmost) << c.combo;
     }
+    // The dialog hands its answer to the same decision.
+    headless_set_dialog_answer(PLAT_DIALOG_START, 5, false, true);
+    setup_dialog_run();
+    EXPECT_EQ(selected_mode, 5);
+    EXPECT_EQ(windowed_mode, 1);
+    EXPECT_EQ(always_on_top, 1);
 }
 
 TEST_F(ShellTest, ExitAndCloseBoxEndWithOneBeforeTheScreenSaverIsTouched) {
