@@ -138,7 +138,7 @@ namespace {
 TEST_F(SdlSoundKit, AVoiceAtHalfTheDeviceRateIsInterpolated) {
     sound_start(1);
     std::vector<int16_t> pcm;
-    for (int16_t v : {1000, 3000, 7000, -1000}) pcm.insert(pcm.end(), {v, int16_t(-v)});
+    for (int16_t v : {1000, 3000, 7000, -1000, -32767, 32767}) pcm.insert(pcm.end(), {v, int16_t(-v)});
     const uint32_t sample =
         sound_create_sample(reinterpret_cast<uint8_t*>(pcm.data()), int32_t(pcm.size() * 2), 4, 1);
     sound_kit_open_channels(1);
@@ -146,11 +146,15 @@ TEST_F(SdlSoundKit, AVoiceAtHalfTheDeviceRateIsInterpolated) {
     const std::vector<int16_t> out = wait_for_frames(4096);
     size_t start = 0;
     while (start + 1 < out.size() && out[start] == 0) start += 2;
-    const int16_t want[] = {1000, 2000, 3000, 5000, 7000, 3000, -1000, 0, 1000, 2000};
-    ASSERT_GT(out.size(), start + 2 * std::size(want));
-    for (size_t i = 0; i < std::size(want); ++i) {
-        EXPECT_EQ(out[start + 2 * i], want[i]) << "frame " << i;
-        EXPECT_EQ(out[start + 2 * i + 1], -want[i]) << "frame " << i;
+    // Halfway values round toward minus infinity; the full-scale step must not overflow.
+    const int16_t want_left[] = {1000,   2000,   3000, 5000,  7000,  3000, -1000,
+                                 -16884, -32767, 0,    32767, 16883, 1000};
+    const int16_t want_right[] = {-1000, -2000, -3000, -5000,  -7000,  -3000, 1000,
+                                  16883, 32767, 0,     -32767, -16884, -1000};
+    ASSERT_GT(out.size(), start + 2 * std::size(want_left));
+    for (size_t i = 0; i < std::size(want_left); ++i) {
+        EXPECT_EQ(out[start + 2 * i], want_left[i]) << "frame " << i;
+        EXPECT_EQ(out[start + 2 * i + 1], want_right[i]) << "frame " << i;
     }
 }
 

@@ -66,11 +66,12 @@ bool kit_mix_channel(KitChannel& ch, int32_t* acc, int32_t frames) {
         int64_t next = index + 1;
         if (next >= end) next = s.loop ? s.loop_start : index;
         // Linear interpolation; at the device's own rate frac stays 0 and samples pass exactly.
-        const int32_t frac = static_cast<int32_t>((ch.position >> 16) & 0xFFFF);
+        const int64_t frac = static_cast<int64_t>((ch.position >> 16) & 0xFFFF);
         const int16_t* a = &s.pcm[static_cast<size_t>(index) * 2];
         const int16_t* b = &s.pcm[static_cast<size_t>(next) * 2];
-        const int32_t left = a[0] + (((b[0] - a[0]) * frac) >> 16);
-        const int32_t right = a[1] + (((b[1] - a[1]) * frac) >> 16);
+        // 64-bit: a full-scale step (65535) times frac would overflow 32 bits.
+        const int32_t left = a[0] + static_cast<int32_t>(((b[0] - a[0]) * frac) >> 16);
+        const int32_t right = a[1] + static_cast<int32_t>(((b[1] - a[1]) * frac) >> 16);
         acc[2 * i] += (left * ch.gain_left) >> 8;
         acc[2 * i + 1] += (right * ch.gain_right) >> 8;
         ch.position += ch.step;
