@@ -26,6 +26,7 @@ void loading_screen_show() {
     Image& load = script_pictures.load;
     load = image_load_pcx("data\\load.pcx");
     image_resample(load, frame_image, 640, 480);
+    picture_fit_screen(load);
     progress_picture = load.pixels;
     current_driver->present(progress_picture);
 }

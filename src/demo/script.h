@@ -33,6 +33,10 @@ struct SegmentState {
 };
 extern SegmentState segment_state;
 
+// Makes a picture that is drawn as a whole frame exactly frame_image's size, repeating its
+// last row and column where it falls short.
+void picture_fit_screen(Image& picture);
+
 // Scenes, textures and pictures after the music, with the loading bar; ends at 100.
 void script_load();
 

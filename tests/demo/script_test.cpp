@@ -9,6 +9,7 @@
 #include "demo/script.h"
 #include "engine3d/render.h"
 #include "platform/headless/headless.h"
+#include "resources/blit.h"
 #include "resources/image.h"
 #include "shell/display.h"
 #include "shell/raster_driver.h"
@@ -163,6 +164,25 @@ TEST_F(ScriptTest, FlaresOnOrBehindTheCameraAreNotDrawn) {
     segment_draw(5, 300);
     EXPECT_EQ(segment_state.flare_count, 3);
     EXPECT_EQ(lit_pixels(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// At a height of 245 a 640 x 480 picture scales to 244 rows; whole-frame copies need all 245.
+TEST_F(ScriptTest, WholeFramePicturesComeOutExactlyScreenSized) {
+    std::vector<uint32_t> screen(size_t(W) * 245);
+    frame_image = image_wrap(W, 245, screen.data());
+    Image picture = image_create(640, 480);
+    for (uint32_t y = 0; y < 480; y++)
+        for (uint32_t x = 0; x < 640; x++) picture.pixels[y * 640 + x] = y << 8 | x / 4;
+    image_resample(picture, frame_image, 640, 480);
+    picture_fit_screen(picture);
+    ASSERT_EQ(picture.width, uint32_t(W));
+    ASSERT_EQ(picture.height, 245u);
+    EXPECT_EQ(picture.pixels[244 * W + 5], picture.pixels[243 * W + 5]);
+    EXPECT_EQ(picture.pixels[2], 1u);  // the picture itself, scaled by one half
 }
 
 }  // namespace
