@@ -55,7 +55,8 @@ static void object_normals(SceneObject* object) {
     }
     for (int32_t v = 0; v < object->vertex_count; v++) {
         if (uses[v] == 0) continue;  // keeps a zero normal and its texture coordinates
-        Vector3 n = vector_scale(sum[v], 1.0f / float(uses[v]));
+        const float count = float(uses[v]);
+        Vector3 n{sum[v].x / count, sum[v].y / count, sum[v].z / count};
         vector_normalize(n);
         sum[v] = n;
         if (!object->has_mapping) {
