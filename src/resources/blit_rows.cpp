@@ -60,26 +60,23 @@ void blit_row_invert_reference(const uint32_t* s, uint32_t* d, uint32_t n) {
 // reference. The per-channel rules map onto saturating byte arithmetic:
 //   fade:  r_c = min(max(s_c -sat L, d_c), s_c +sat L)   (L = 0 in byte 3 keeps s_3)
 //   add:   r_c = d_c +sat (s_c -sat (255 - level_c))     (255 in byte 3 keeps d_3)
+// The colour key costs no select in the fades: with L = 255 in all four bytes the fade
+// formula gives d back (min(max(0, d), 255)), so a keyed pixel just gets that level.
 
 static inline __m128i load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 static inline void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// Where the source word is 0 the destination stays.
-static inline __m128i keep_keyed(__m128i s, __m128i d, __m128i r) {
-    __m128i key = _mm_cmpeq_epi32(s, _mm_setzero_si128());
-    return _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, r));
-}
-
 static inline __m128i fade4(__m128i s, __m128i d, __m128i level) {
-    __m128i r = _mm_min_epu8(_mm_max_epu8(_mm_subs_epu8(s, level), d), _mm_adds_epu8(s, level));
-    return keep_keyed(s, d, r);
+    level = _mm_or_si128(level, _mm_cmpeq_epi32(s, _mm_setzero_si128()));
+    return _mm_min_epu8(_mm_max_epu8(_mm_subs_epu8(s, level), d), _mm_adds_epu8(s, level));
 }
 
 void blit_row_keyed(const uint32_t* s, uint32_t* d, uint32_t n) {
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         __m128i sv = load(s + i);
-        store(d + i, keep_keyed(sv, load(d + i), sv));
+        __m128i key = _mm_cmpeq_epi32(sv, _mm_setzero_si128());
+        store(d + i, _mm_or_si128(_mm_and_si128(key, load(d + i)), sv));  // sv is 0 where keyed
     }
     blit_row_keyed_reference(s + i, d + i, n - i);
 }
@@ -91,19 +88,26 @@ void blit_row_fade(const uint32_t* s, uint32_t* d, uint32_t n, uint32_t level) {
     blit_row_fade_reference(s + i, d + i, n - i, level);
 }
 
-void blit_row_fade_map(const uint32_t* s, const uint32_t* m, uint32_t* d, uint32_t n, int32_t bias) {
-    const __m128i low = _mm_set1_epi32(0xFF), bv = _mm_set1_epi32(bias);
-    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(255);
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        // map byte 0 + bias lies in -256..511: clamping each 16-bit half to 0..255 clamps
-        // the word (the high half, 0 or -1, becomes 0).
-        __m128i lv = _mm_add_epi32(_mm_and_si128(load(m + i), low), bv);
-        lv = _mm_min_epi16(_mm_max_epi16(lv, zero), top);
-        lv = _mm_or_si128(lv, _mm_or_si128(_mm_slli_epi32(lv, 8), _mm_slli_epi32(lv, 16)));
+// The map's byte 0 spread over bytes 0..2 (byte 3 zero): one 16-bit multiply of
+// (m0, m0) by (0x0101, 0x0001). The bias is then one saturating add or subtract per byte,
+// which is the clamp to 0..255 (|bias| above 255 clamps the same as 255).
+template <bool RAISE>
+static void fade_map_rows(const uint32_t* s, const uint32_t* m, uint32_t* d, uint32_t n, uint32_t amount) {
+    const __m128i low = _mm_set1_epi32(0xFF), spread = _mm_set1_epi32(0x00010101);
+    const __m128i bias = _mm_set1_epi32(int(amount * 0x010101u));
+    for (uint32_t i = 0; i < n; i += 4) {
+        __m128i lv = _mm_and_si128(load(m + i), low);
+        lv = _mm_mullo_epi16(_mm_or_si128(lv, _mm_slli_epi32(lv, 16)), spread);
+        lv = RAISE ? _mm_adds_epu8(lv, bias) : _mm_subs_epu8(lv, bias);
         store(d + i, fade4(load(s + i), load(d + i), lv));
     }
-    blit_row_fade_map_reference(s + i, m + i, d + i, n - i, bias);
+}
+
+void blit_row_fade_map(const uint32_t* s, const uint32_t* m, uint32_t* d, uint32_t n, int32_t bias) {
+    const uint32_t whole = n & ~3u;
+    if (bias >= 0) fade_map_rows<true>(s, m, d, whole, uint32_t(std::min(bias, 255)));
+    else fade_map_rows<false>(s, m, d, whole, uint32_t(std::min(-int64_t(bias), int64_t(255))));
+    blit_row_fade_map_reference(s + whole, m + whole, d + whole, n - whole, bias);
 }
 
 void blit_row_add(const uint32_t* s, uint32_t* d, uint32_t n, uint32_t levels) {
