@@ -111,13 +111,14 @@ struct Recorder {
     // Screenshots: the frame on screen when S was pressed, checked at the next present.
     std::vector<uint32_t> shot_frame;
     bool shot_pending = false;
-    std::vector<double> shot_differences;
+    // Per screenshot: difference to the frame on screen at S, and to the frame after it.
+    std::vector<std::pair<double, double>> shot_differences;
     int32_t end_frames = 0;
 };
 
-void check_pending_shot(Recorder& r) {
+void check_pending_shot(Recorder& r, const HeadlessFrame& f) {
     if (!r.shot_pending) return;
-    r.shot_differences.push_back(shot_difference(r.shot_frame));
+    r.shot_differences.push_back({shot_difference(r.shot_frame), shot_difference(frame_pixels(f))});
     r.shot_pending = false;
 }
 
@@ -129,7 +130,7 @@ void press_s(Recorder& r, const HeadlessFrame& f) {
 
 void show_sink(const HeadlessFrame& f, void* user) {
     Recorder& r = *static_cast<Recorder*>(user);
-    check_pending_shot(r);
+    check_pending_shot(r, f);
     int32_t segment = demo_segment, t = segment >= 1 && segment <= 5 ? demo_segment_t : 0;
     r.frames.push_back({segment, t, frame_hash(f)});
     if (segment == DEMO_LOADING) {
@@ -181,9 +182,11 @@ TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
 
     // S wrote the frame on screen, S again replaced it, and on the end screen it is black.
     ASSERT_EQ(r.shot_differences.size(), 3u);
-    for (double d : r.shot_differences) {
-        EXPECT_GE(d, 0.0);
-        EXPECT_LT(d, 3.0);
+    // (JPEG at quality 100 still moves a detailed 160 x 120 frame by a few levels.)
+    for (auto [on_screen, next] : r.shot_differences) {
+        EXPECT_GE(on_screen, 0.0);
+        EXPECT_LT(on_screen, 6.0);
+        EXPECT_LT(on_screen, next);
     }
 
     // Escape on the end screen stopped the music and the kit a second time without harm.
