@@ -54,6 +54,9 @@ static bool track_begin(Load3ds& s, const Chunk& chunk, ChunkCursor& c, uint32_t
         return load3ds_fail(s, "key count %u of track 0x%04X at offset %u exceeds its data", count,
                             chunk.id, chunk.start);
     if (count == 0) return true;
+    if (uint64_t(count) * sizeof(Key) > 0x7FFFFFFFu)
+        return load3ds_fail(s, "track 0x%04X at offset %u has more keys than this loader can hold",
+                            chunk.id, chunk.start);
     keys = static_cast<Key*>(mm_alloc(uint32_t(count * sizeof(Key))));
     for (uint32_t i = 0; i < count; i++) {
         keys[i].next = i + 1 < count ? &keys[i + 1] : nullptr;
