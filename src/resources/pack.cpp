@@ -89,7 +89,7 @@ static bool inflate_attach(VFile* file) {
 
 // Scans the pack from its first entry for `wanted`. True with `file` describing the entry
 // (stream at its data) when found; false at the end of the table.
-static bool pack_find(VFile* file, const char* wanted, const char* name) {
+static bool pack_find(VFile* file, const char* wanted) {
     struct stat st;
     if (fstat(fileno(pack_stream), &st) != 0) return false;
     const int64_t pack_size = st.st_size;
@@ -130,7 +130,7 @@ static bool pack_find(VFile* file, const char* wanted, const char* name) {
             file->compressed = 1;
             if (inflate_attach(file)) file->stream = pack_stream;
         } else {
-            file_error("Invalid library Old version?", name);
+            file_error("Invalid library Old version?", wanted);
         }
         return true;
     }
@@ -146,8 +146,7 @@ VFile* vfile_open(char* name) {
     if (pack_stream) {
         for (char* p = name; *p; p++)
             if (*p >= 'A' && *p <= 'Z') *p = char(*p + 0x20);
-        if (pack_find(file, name, name)) return file;
-        file->size = 0;
+        if (pack_find(file, name)) return file;
     }
     // Disk: data names use a backslash between directory and file.
     std::string path(name);
