@@ -1,6 +1,7 @@
 // One-time preparation of a loaded scene: boxes, normals, environment mapping for meshes
 // without texture coordinates, face records, face-list storage, tangents; then the
 // parent/child links.
+#include <algorithm>
 #include <cfloat>
 
 #include "engine3d/animate.h"
@@ -96,22 +97,29 @@ void scene_prepare(Scene* scene) {
 // node_id, in objects order. An object is taken by the first parent that claims it and
 // never by itself, so repeated node numbers (two meshes of one name, or a malformed file)
 // still give a forest in which parent and children agree, and every walk of it ends.
+// by_parent lists the object indices sorted by parent_id, objects order within one value,
+// so a parent looks only at the objects that name its node.
 static void claim_children(Scene* scene, SceneObject* parent, const uint8_t* linked,
-                           uint8_t* placed) {
-    auto claims = [&](int32_t i) {
-        const SceneObject* o = &scene->objects[i];
-        return linked[i] && !placed[i] && o != parent && o->parent_id == parent->node_id;
-    };
+                           uint8_t* placed, const int32_t* by_parent) {
+    const int32_t n = scene->object_count;
+    const SceneObject* objects = scene->objects;
+    const int16_t id = parent->node_id;
+    const int32_t* first = std::lower_bound(by_parent, by_parent + n, id, [&](int32_t i, int16_t v) {
+        return objects[i].parent_id < v;
+    });
+    const int32_t* last = first;
+    while (last < by_parent + n && objects[*last].parent_id == id) last++;
+    auto claims = [&](int32_t i) { return linked[i] && !placed[i] && &objects[i] != parent; };
     int32_t count = 0;
-    for (int32_t i = 0; i < scene->object_count; i++)
-        if (claims(i)) count++;
+    for (const int32_t* i = first; i < last; i++)
+        if (claims(*i)) count++;
     if (count == 0) return;
     parent->children = static_cast<SceneObject**>(mm_alloc(uint32_t(count) * sizeof(SceneObject*)));
-    for (int32_t i = 0; i < scene->object_count; i++)
-        if (claims(i)) {
-            placed[i] = 1;
-            scene->objects[i].parent = parent;
-            parent->children[parent->child_count++] = &scene->objects[i];
+    for (const int32_t* i = first; i < last; i++)
+        if (claims(*i)) {
+            placed[*i] = 1;
+            scene->objects[*i].parent = parent;
+            parent->children[parent->child_count++] = &scene->objects[*i];
         }
 }
 
@@ -139,16 +147,22 @@ void scene_link_hierarchy(Scene* scene, const uint8_t* linked) {
     // Depth first from each root in order, with an explicit stack: a long parent chain in a
     // file must not exhaust the program's stack. Each object is pushed at most once.
     SceneObject** stack = static_cast<SceneObject**>(mm_alloc(uint32_t(n) * sizeof(SceneObject*)));
+    int32_t* by_parent = static_cast<int32_t*>(mm_alloc(uint32_t(n) * sizeof(int32_t)));
+    for (int32_t i = 0; i < n; i++) by_parent[i] = i;
+    std::stable_sort(by_parent, by_parent + n, [&](int32_t a, int32_t b) {
+        return scene->objects[a].parent_id < scene->objects[b].parent_id;
+    });
     for (int32_t i = 0; i < scene->root_count; i++) {
         int32_t top = 0;
         stack[top++] = scene->roots[i];
         while (top > 0) {
             SceneObject* parent = stack[--top];
-            claim_children(scene, parent, linked, placed);
+            claim_children(scene, parent, linked, placed, by_parent);
             for (int32_t c = parent->child_count - 1; c >= 0; c--) stack[top++] = parent->children[c];
         }
     }
     mm_free(stack);
+    mm_free(by_parent);
     mm_free(placed);
     mm_free(all);
 }
