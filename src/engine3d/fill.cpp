@@ -7,7 +7,11 @@
 // Texture coordinates travel as u/z and v/z (times 65536) and are divided out exactly
 // every 16 pixels; in between they step linearly in 16.16. Only bits 16..23 of a 16.16
 // texel coordinate are used, so coordinates wrap modulo 256.
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "engine3d/fill_edge.h"
 #include "engine3d/raster.h"
@@ -23,6 +27,68 @@ inline void load_uv(float u, float v, float z, float* out) {
     out[0] = u * z * 65536.0f;
     out[1] = v * z * 65536.0f;
 }
+
+// The 1/z of four consecutive pixels, exactly as one scalar add per pixel would give them
+// (z1 = z0 + dz, z2 = z1 + dz, ...), without waiting on a chain of adds.
+//
+// While z stays inside one binade [2^k, 2^(k+1)), where floats are spaced one ulp apart,
+// z + dz rounds to z plus dz rounded to whole ulps: the float's bit pattern advances by
+// the same integer S at every pixel. That holds unless dz is exactly half-way between two
+// multiples of the ulp (ties round to even and depend on z), or a step leaves the binade.
+// Those cases take the scalar chain.
+class DepthRamp {
+public:
+    DepthRamp(float z, float dz) : z_(z), dz_(dz) { enter_binade(); }
+
+    // 1/z of the next four pixels; advances by four.
+    __m128 next4() {
+        const int32_t end = bits_ + 4 * step_;
+        if (exact_ && end > binade_low_ && end < binade_high_) {
+            const __m128 v = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(bits_), steps_));
+            bits_ = end;
+            z_ = bits_float(bits_);
+            return v;
+        }
+        const float z1 = z_ + dz_, z2 = z1 + dz_, z3 = z2 + dz_;
+        const __m128 v = _mm_setr_ps(z_, z1, z2, z3);
+        z_ = z3 + dz_;
+        enter_binade();
+        return v;
+    }
+    float current() const { return z_; }
+
+private:
+    static float bits_float(int32_t b) {
+        float f;
+        std::memcpy(&f, &b, 4);
+        return f;
+    }
+    void enter_binade() {
+        std::memcpy(&bits_, &z_, 4);
+        exact_ = false;
+        const int32_t exponent = (bits_ >> 23) & 0xFF;
+        // Positive normal z and finite dz only; everything else stays on the scalar chain.
+        if (bits_ <= 0 || exponent == 0 || exponent == 0xFF || !std::isfinite(dz_)) return;
+        // dz in ulps of this binade: dz * 2^(150 - exponent), exact in double.
+        const uint64_t scale_bits = uint64_t(1023 + 150 - exponent) << 52;
+        double scale;
+        std::memcpy(&scale, &scale_bits, 8);
+        const double in_ulps = double(dz_) * scale;
+        if (!(std::fabs(in_ulps) < double(1 << 22))) return;
+        const int32_t whole = _mm_cvtsd_si32(_mm_set_sd(in_ulps));  // nearest
+        if (std::fabs(in_ulps - double(whole)) == 0.5) return;     // a tie: rounding depends on z
+        step_ = whole;
+        binade_low_ = exponent << 23;
+        binade_high_ = (exponent + 1) << 23;
+        steps_ = _mm_setr_epi32(0, step_, 2 * step_, 3 * step_);
+        exact_ = true;
+    }
+
+    float z_, dz_;
+    int32_t bits_ = 0, step_ = 0, binade_low_ = 0, binade_high_ = 0;
+    __m128i steps_ = _mm_setzero_si128();
+    bool exact_ = false;
+};
 
 // Walks one span in blocks of 16 pixels. At the start of each block the exact texel
 // coordinates 16 pixels on are formed, and the block steps linearly towards them.
@@ -79,21 +145,33 @@ struct TextureKernel {
     }
 };
 
-// 2 and 34: flat colour.
+// 2 and 34: flat colour. Four pixels a step: the depth test and both writes are masked
+// blends.
 struct FlatKernel {
     static constexpr int N = 1;
     uint32_t colour;
     void load(const FillVertex& v, float* out) const { out[0] = v.z; }
     void span(uint32_t* p, float* d, int32_t n, const float* s, const float* dx) const {
-        float z = s[0];
-        const float dzdx = dx[0];
-        const uint32_t c = colour;
-        for (int32_t i = 0; i < n; ++i) {
+        const __m128i c4 = _mm_set1_epi32(int32_t(colour));
+        DepthRamp ramp(s[0], dx[0]);
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128 zv = ramp.next4();
+            const __m128 dv = _mm_loadu_ps(d + i);
+            const __m128 pass = _mm_cmpgt_ps(zv, dv);  // z > depth[i]
+            _mm_storeu_ps(d + i, _mm_or_ps(_mm_and_ps(pass, zv), _mm_andnot_ps(pass, dv)));
+            const __m128i pi = _mm_castps_si128(pass);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                             _mm_or_si128(_mm_and_si128(pi, c4), _mm_andnot_si128(pi, old)));
+        }
+        float z = ramp.current();
+        for (; i < n; ++i) {
             if (z > d[i]) {
-                p[i] = c;
+                p[i] = colour;
                 d[i] = z;
             }
-            z += dzdx;
+            z += dx[0];
         }
     }
 };

@@ -13,6 +13,7 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -130,6 +131,17 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
         if (x0 < 0) x0 = 0;
         if (x1 > width) x1 = width;
         if (x0 < x1) {
+            // The span two rows down starts near this one: fetch its lines while this span
+            // is drawn. Rows are a whole target width apart, too far for the hardware
+            // prefetcher, and triangles land anywhere in a target larger than the cache.
+            if (y + 3 < y_last) {
+                const size_t next = row + 3 * size_t(width) + size_t(x0);
+                const int64_t lines = std::min<int64_t>((x1 - x0 + 15) >> 4, 4);
+                for (int64_t k = 0; k < lines; ++k) {
+                    _mm_prefetch(reinterpret_cast<const char*>(depth + next + 16 * k), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(pixels + next + 16 * k), _MM_HINT_T0);
+                }
+            }
             // Exact distance from the edge to the first pixel centre.
             const float px = float((x0 << 16) - x_left) * (1.0f / 65536.0f);
             float start[N];

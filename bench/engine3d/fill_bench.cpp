@@ -1,0 +1,211 @@
+// The textured and flat fillers at 1920 x 1080 over fixed sets of a few thousand triangles
+// of mixed sizes, beside the plain reference. Reports pixels per second: pixels covered by
+// the triangles' spans, whether or not the depth test let them through.
+//
+// Two sets:
+//   meshes     patches of adjacent triangles (cells of 12, 48 and 160 pixels, jittered),
+//              overlapping at tilted depths: what a scene's objects hand the fillers.
+//   scattered  60% small (edges up to 24 pixels), 30% medium (160), 10% large (700),
+//              each at a random place and depth: no two neighbours share cache lines.
+// Textures are mapped at 0.5 to 2 texels per pixel in a random direction, as a modeller
+// would map them.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine3d/fill_edge.h"
+#include "engine3d/fill_reference.h"
+#include "engine3d/raster.h"
+#include "engine3d/render.h"
+#include "engine3d/scene.h"
+
+namespace {
+
+constexpr int32_t WIDTH = 1920, HEIGHT = 1080;
+
+struct Workload {
+    std::vector<FillVertex> vertices;  // three per triangle
+    std::vector<uint32_t> colours;
+    std::vector<uint32_t> texture;
+    Material material{};
+    int64_t covered = 0;  // span pixels of one pass
+    int triangles() const { return int(vertices.size() / 3); }
+};
+
+struct CountKernel {
+    static constexpr int N = 1;
+    int64_t* total;
+    void load(const FillVertex& v, float* out) const { out[0] = v.z; }
+    void span(uint32_t*, float*, int32_t n, const float*, const float*) const { *total += n; }
+};
+
+struct Mapping {
+    float u0, v0, du, dv;
+    void apply(FillVertex& f) const {
+        f.u = u0 + du * f.x - dv * f.y;
+        f.v = v0 + dv * f.x + du * f.y;
+    }
+};
+
+Mapping random_mapping(std::mt19937& rng) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float density = 0.5f + 1.5f * unit(rng), angle = unit(rng) * 6.2832f;
+    return {unit(rng) * 256, unit(rng) * 256, density * std::cos(angle), density * std::sin(angle)};
+}
+
+void add_meshes(Workload& w, std::mt19937& rng) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    struct Patch {
+        float cell;
+        int columns, rows, count;
+    };
+    for (const Patch& p : {Patch{12, 16, 12, 6}, Patch{48, 12, 8, 5}, Patch{160, 8, 5, 2}}) {
+        for (int n = 0; n < p.count; ++n) {
+            const float width = p.cell * p.columns, height = p.cell * p.rows;
+            const float left = unit(rng) * (WIDTH - width), top = unit(rng) * (HEIGHT - height);
+            const float z0 = 0.1f + unit(rng), zx = (unit(rng) - 0.5f) * 0.4f / width,
+                        zy = (unit(rng) - 0.5f) * 0.4f / height;
+            const Mapping map = random_mapping(rng);
+            std::vector<FillVertex> grid;
+            for (int j = 0; j <= p.rows; ++j)
+                for (int i = 0; i <= p.columns; ++i) {
+                    FillVertex f{};
+                    const bool inner = i > 0 && j > 0 && i < p.columns && j < p.rows;
+                    f.x = left + i * p.cell + (inner ? (unit(rng) - 0.5f) * p.cell * 0.5f : 0);
+                    f.y = top + j * p.cell + (inner ? (unit(rng) - 0.5f) * p.cell * 0.5f : 0);
+                    f.z = z0 + zx * (f.x - left) + zy * (f.y - top);
+                    map.apply(f);
+                    grid.push_back(f);
+                }
+            const uint32_t colour = rng() & 0xFFFFFF;
+            for (int j = 0; j < p.rows; ++j)
+                for (int i = 0; i < p.columns; ++i) {
+                    const FillVertex& a = grid[j * (p.columns + 1) + i];
+                    const FillVertex& b = grid[j * (p.columns + 1) + i + 1];
+                    const FillVertex& c = grid[(j + 1) * (p.columns + 1) + i];
+                    const FillVertex& d = grid[(j + 1) * (p.columns + 1) + i + 1];
+                    w.vertices.insert(w.vertices.end(), {a, b, d, a, d, c});
+                    w.colours.insert(w.colours.end(), {colour, colour});
+                }
+        }
+    }
+}
+
+void add_scattered(Workload& w, std::mt19937& rng) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 3000; ++i) {
+        const int kind = i % 10;
+        const float size = kind < 6 ? 24.0f : kind < 9 ? 160.0f : 700.0f;
+        const float cx = unit(rng) * WIDTH, cy = unit(rng) * HEIGHT;
+        const float z = 0.05f + unit(rng);
+        const Mapping map = random_mapping(rng);
+        for (int k = 0; k < 3; ++k) {
+            FillVertex f{};
+            f.x = std::clamp(cx + (unit(rng) - 0.5f) * size, 0.0f, float(WIDTH));
+            f.y = std::clamp(cy + (unit(rng) - 0.5f) * size, 0.0f, float(HEIGHT));
+            f.z = z * (0.8f + 0.4f * unit(rng));
+            map.apply(f);
+            w.vertices.push_back(f);
+        }
+        w.colours.push_back(rng() & 0xFFFFFF);
+    }
+}
+
+Workload& workload(bool meshes) {
+    static Workload sets[2];
+    Workload& w = sets[meshes];
+    if (!w.vertices.empty()) return w;
+    render_width = WIDTH;
+    render_height = HEIGHT;
+    std::mt19937 rng(1099);
+    if (meshes)
+        add_meshes(w, rng);
+    else
+        add_scattered(w, rng);
+    w.texture.resize(TEXTURE_PIXELS);
+    for (auto& p : w.texture) p = rng() & 0xFFFFFF;
+    w.material.texture = w.texture.data();
+    std::vector<uint32_t> pixels(size_t(WIDTH) * HEIGHT);
+    std::vector<float> depth(pixels.size());
+    for (int i = 0; i < w.triangles(); ++i) {
+        FillVertex a = w.vertices[3 * i], b = w.vertices[3 * i + 1], c = w.vertices[3 * i + 2];
+        fill_walk(&a, &b, &c, CountKernel{&w.covered}, pixels.data(), depth.data());
+    }
+    return w;
+}
+
+struct Target {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(WIDTH) * HEIGHT);
+    std::vector<float> depth = std::vector<float>(size_t(WIDTH) * HEIGHT);
+};
+
+enum Variant { FAST_TEXTURE, FAST_FLAT, REFERENCE_TEXTURE, REFERENCE_FLAT, WALK_ONLY };
+
+void draw_all(Variant variant, Workload& w, Target& t) {
+    render_width = WIDTH;
+    render_height = HEIGHT;
+    for (int i = 0; i < w.triangles(); ++i) {
+        FillVertex a = w.vertices[3 * i], b = w.vertices[3 * i + 1], c = w.vertices[3 * i + 2];
+        switch (variant) {
+            case FAST_TEXTURE:
+                fill_texture(&a, &b, &c, 0, nullptr, &w.material, t.pixels.data(), t.depth.data());
+                break;
+            case FAST_FLAT:
+                fill_flat(&a, &b, &c, w.colours[i], nullptr, nullptr, t.pixels.data(), t.depth.data());
+                break;
+            case REFERENCE_TEXTURE:
+                fill_reference_texture(&a, &b, &c, w.texture.data(), t.pixels.data(), t.depth.data());
+                break;
+            case REFERENCE_FLAT:
+                fill_reference_flat(&a, &b, &c, w.colours[i], t.pixels.data(), t.depth.data());
+                break;
+            case WALK_ONLY: {
+                int64_t spans = 0;
+                fill_walk(&a, &b, &c, CountKernel{&spans}, t.pixels.data(), t.depth.data());
+                benchmark::DoNotOptimize(spans);
+                break;
+            }
+        }
+    }
+}
+
+void BM_fill(benchmark::State& state) {
+    const Variant variant = Variant(state.range(0));
+    Workload& w = workload(state.range(1) == 1);
+    Target t;
+    // The fast fillers must match the reference bit for bit on this set.
+    if (variant == FAST_TEXTURE || variant == FAST_FLAT) {
+        Target ref;
+        draw_all(variant, w, t);
+        draw_all(variant == FAST_TEXTURE ? REFERENCE_TEXTURE : REFERENCE_FLAT, w, ref);
+        if (t.pixels != ref.pixels || std::memcmp(t.depth.data(), ref.depth.data(), t.depth.size() * 4)) {
+            state.SkipWithError("output differs from the reference");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(t.depth.begin(), t.depth.end(), 0.0f);
+        state.ResumeTiming();
+        draw_all(variant, w, t);
+        benchmark::ClobberMemory();
+    }
+    state.counters["triangles"] = w.triangles();
+    state.counters["Mpixels/pass"] = double(w.covered) / 1e6;
+    state.counters["pixels/s"] = benchmark::Counter(double(w.covered), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void fill_arguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"filler", "meshes"});
+    for (int meshes : {1, 0})
+        for (int variant : {FAST_TEXTURE, FAST_FLAT, REFERENCE_TEXTURE, REFERENCE_FLAT, WALK_ONLY}) b->Args({variant, meshes});
+}
+
+}  // namespace
+
+// filler: 0 textured, 1 flat, 2 reference textured, 3 reference flat, 4 edge walk alone.
+BENCHMARK(BM_fill)->Apply(fill_arguments)->Unit(benchmark::kMillisecond);
