@@ -201,6 +201,27 @@ TEST(Fill, BitIdenticalToReference) {
     EXPECT_GT(fast.count(0), 0);  // not everything covered: the comparison sees edges
 }
 
+TEST(Fill, FlatDepthStepsMatchOneAddPerPixel) {
+    // Dyadic depths and pixel-grid corners make per-pixel steps that are whole, half
+    // (ties) and odd fractions of an ulp, and spans that cross 0.5, 1.0 and 2.0.
+    Target fast(256, 64), ref(256, 64);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 400; ++i) {
+        FillVertex v[3];
+        for (FillVertex& f : v) {
+            f = vertex(float(rng() % 33) * 8, float(rng() % 9) * 8);
+            const float base = i % 3 == 0 ? 1.0f : i % 3 == 1 ? 2.0f : 0.5f;
+            f.z = base + float(int(rng() % 64) - 32) * (base / 8388608.0f) * float(1 << (rng() % 20));
+        }
+        FillVertex a = v[0], b = v[1], c = v[2];
+        std::fill(fast.depth(), fast.depth() + 256 * 64, 0.0f);
+        std::fill(ref.depth(), ref.depth() + 256 * 64, 0.0f);
+        fill_flat(&a, &b, &c, 1, nullptr, nullptr, fast.pixels(), fast.depth());
+        fill_reference_flat(&v[0], &v[1], &v[2], 1, ref.pixels(), ref.depth());
+        ASSERT_EQ(0, std::memcmp(fast.depth(), ref.depth(), 256 * 64 * 4)) << "triangle " << i;
+    }
+}
+
 // Modes the demo never selects: constant attributes give one known pixel value.
 TEST(Fill, ModesWithoutDemoUse) {
     std::vector<uint32_t> tex(TEXTURE_PIXELS, 0x102030), tex2(TEXTURE_PIXELS, 0xF0F001);
