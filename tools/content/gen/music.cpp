@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "content/gen/content.h"
 #include "content/lib/mp3_encode.h"
@@ -540,11 +539,8 @@ std::vector<int16_t> music_render() {
 }
 
 void write_music(const std::string& root) {
-    clock_t c0 = clock();
     std::vector<int16_t> pcm = music_render();
-    clock_t c1 = clock();
     std::vector<uint8_t> mp3 = mp3_encode(pcm.data(), pcm.size() / 2, 2, RATE, 160);
-    std::fprintf(stderr, "synth %.2f s, encode %.2f s\n", double(c1 - c0) / CLOCKS_PER_SEC, double(clock() - c1) / CLOCKS_PER_SEC);
     if (mp3.empty()) {
         std::fprintf(stderr, "virr_content: MP3 encoding failed\n");
         std::exit(1);

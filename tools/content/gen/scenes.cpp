@@ -614,7 +614,7 @@ void scene_trapp(const std::string& root) {
         float a = float(i) * 2.0f * PI / 14.0f;
         box_turned(m, turn_y(v3(58, 0, 0), a), v3(72, 7, 26), a, "STEP");
         box_turned(m, turn_y(v3(92, 22, 0), a), v3(4, 44, 4), a, "RAIL");  // banister post
-        box_turned(m, turn_y(v3(92, 46, 0), a), v3(5, 5, 30), a, "RAIL");  // hand rail piece
+        box_turned(m, turn_y(v3(92, 46, 0), a), v3(5, 5, 42), a, "RAIL");  // hand rail, one piece per step
         s.d.meshes.push_back(finish(m));
     }
 
