@@ -332,16 +332,16 @@ void picture_gr(const std::string& root) {
 // lightpcx.pcx: the flare sprite, added onto the rooms of segment 5. A hot core, a wide
 // halo and faint cross rays; black adds nothing.
 void picture_light(const std::string& root) {
-    const int s = 96;
+    const int s = 48;
     std::vector<uint8_t> levels(size_t(s * s));
     for (int y = 0; y < s; y++)
         for (int x = 0; x < s; x++) {
-            float dx = float(x) - 47.5f, dy = float(y) - 47.5f;
+            float dx = float(x) - 23.5f, dy = float(y) - 23.5f;
             float r2 = dx * dx + dy * dy, r = std::sqrt(r2);
-            float core = std::exp(-r2 / (2.0f * 9.0f * 9.0f));
-            float halo = 0.55f * std::exp(-r / 16.0f);
-            float rays = 0.5f * (std::exp(-std::fabs(dy) / 1.4f) + std::exp(-std::fabs(dx) / 1.4f)) * std::exp(-r / 22.0f);
-            float edge = smoothstep(47.0f, 38.0f, r);  // nothing left at the sprite's border
+            float core = 1.3f * std::exp(-r2 / (2.0f * 4.0f * 4.0f));
+            float halo = 0.5f * std::exp(-r / 7.0f);
+            float rays = 0.45f * (std::exp(-std::fabs(dy) / 1.0f) + std::exp(-std::fabs(dx) / 1.0f)) * std::exp(-r / 11.0f);
+            float edge = smoothstep(23.5f, 18.0f, r);  // nothing left at the sprite's border
             float v = clampf((core + halo + rays) * edge, 0.0f, 1.0f);
             levels[size_t(y * s + x)] = uint8_t(std::lround(v * 255.0f));
         }

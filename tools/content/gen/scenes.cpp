@@ -497,7 +497,7 @@ void scene_tun1(const std::string& root) {
     for (int i = 0; i < 7; i++)
         object_node(s, "GEM" + std::to_string(i + 1), -1, v3(0, 0, 0), still(gem_at[size_t(i)]),
                     spin(LAST, 6.0f + float(i), v3(1, 2, float(i % 2))));
-    fly(s, path, LAST, 30, 0.09f, 18.0f, 72.0f);
+    fly(s, path, LAST, 30, 0.06f, 18.0f, 72.0f);
     omni(s, "LAMP", {key_vector(0, v3(0, 500, 0))}, {key_colour(0, v3(1, 1, 1))});
     save_scene(root, "tun1.3ds", s.d);
 }
@@ -613,13 +613,31 @@ void scene_trapp(const std::string& root) {
         MeshBuild m("STEP" + std::to_string(i + 1));
         float a = float(i) * 2.0f * PI / 14.0f;
         box_turned(m, turn_y(v3(58, 0, 0), a), v3(72, 7, 26), a, "STEP");
-        box_turned(m, turn_y(v3(92, 22, 0), a), v3(4, 44, 4), a, "RAIL");  // banister post
-        box_turned(m, turn_y(v3(92, 46, 0), a), v3(5, 5, 42), a, "RAIL");  // hand rail, one piece per step
+        box_turned(m, turn_y(v3(92, 24, 0), a), v3(4, 48, 4), a, "RAIL");  // banister post
+        s.d.meshes.push_back(finish(m));
+    }
+
+    {
+        // The hand rail: one band winding up over the posts, arriving once the steps are in.
+        MeshBuild m("RAIL");
+        const int pieces = (STEPS - 1) * 4;
+        for (int k = 0; k <= pieces; k++) {
+            float a = float(k) / 4.0f * 2.0f * PI / 14.0f, y = float(k) / 4.0f * 11.0f + 46.0f;
+            for (int e = 0; e < 2; e++) vert(m, turn_y(v3(92, y + (e ? 3.0f : -3.0f), 0), a), float(k) / 8.0f, e ? 1.0f : 0.0f);
+        }
+        for (int k = 0; k < pieces; k++)
+            quad(m, k * 2, k * 2 + 1, k * 2 + 3, k * 2 + 2, turn_y(v3(1, 0, 0), float(k) / 4.0f * 2.0f * PI / 14.0f), "RAIL");
         s.d.meshes.push_back(finish(m));
     }
 
     object_node(s, "COLUMN", -1, v3(0, 0, 0), still(v3(0, 0, 0)));
     const float top = float(STEPS) * 11.0f;
+    {
+        Key3dsDesc below = key_vector(560, v3(0, -500, 0));
+        Key3dsDesc in_place = key_vector(700, v3(0, 0, 0));
+        in_place.ease_to = 1.0f;
+        object_node(s, "RAIL", -1, v3(0, 0, 0), std::vector<Key3dsDesc>{below, in_place});
+    }
     object_node(s, "LANDING", -1, v3(0, 0, 0), still(v3(0, top + 6.0f, 0)));
     std::vector<Key3dsDesc> hover;
     for (int k = 0; k <= 8; k++) {
@@ -651,11 +669,11 @@ void scene_trapp(const std::string& root) {
         uint32_t f = uint32_t(k * 100);
         float a = 2.0f * PI * 1.25f * float(k) / 16.0f;
         float climb = float(k) / 16.0f;
-        float r = 330.0f - 90.0f * climb + (k % 2 ? 20.0f : 0.0f);
-        float h = -60.0f + climb * (top + 80.0f);
-        eye.push_back(key_vector(f, v3(r * std::cos(a), h + 60.0f, r * std::sin(a))));
-        look.push_back(key_vector(f, v3(0, std::min(h + 10.0f, top + 60.0f), 0)));
-        fov.push_back(key_float(f, 66.0f + 6.0f * std::sin(float(k))));
+        float r = 470.0f - 110.0f * climb + (k % 2 ? 25.0f : 0.0f);
+        float aim = 60.0f + climb * (top + 20.0f - 60.0f);
+        eye.push_back(key_vector(f, v3(r * std::cos(a), aim + 70.0f + 40.0f * std::sin(float(k) * 0.9f), r * std::sin(a))));
+        look.push_back(key_vector(f, v3(0, aim, 0)));
+        fov.push_back(key_float(f, 64.0f + 6.0f * std::sin(float(k))));
         roll.push_back(key_float(f, 5.0f * std::sin(float(k) * 0.7f)));
     }
     camera(s, "CAM01", eye, look, fov, roll);
@@ -664,7 +682,7 @@ void scene_trapp(const std::string& root) {
 }
 
 // ---- 2rom.3ds -----------------------------------------------------------------------------
-// Two rooms joined by a doorway. Object 2 is a ring of lights (100 points, its faces are
+// Two rooms joined by a doorway. Object 2 is a helix of lights (80 points, its faces are
 // hidden by the show), turning round a chrome chandelier; the camera circles them, always
 // facing them, so every light stays in front of it.
 void scene_2rom(const std::string& root) {
@@ -716,17 +734,17 @@ void scene_2rom(const std::string& root) {
         for (int i = 0; i < 2; i++) box(m, v3(280.0f + float(i) * 160.0f, 150, 149), v3(40, 40, 4), "LAMP");
         s.d.meshes.push_back(finish(m));
     }
-    // Object 2: the lights. Two interleaved rings of 50 points each at different heights.
+    // Object 2: the lights, 80 points on a helix of two turns round the chandelier.
     {
         MeshBuild m("FLARES");
         m.mapped = false;
-        for (int i = 0; i < 100; i++) {
-            float a = 2.0f * PI * float(i) / 50.0f + (i % 2 ? PI / 50.0f : 0.0f);
-            float r = i % 2 ? 78.0f : 64.0f;
-            float y = (i % 2 ? 18.0f : -14.0f) + 10.0f * std::sin(a * 3.0f);
-            vert(m, v3(r * std::cos(a), y, r * std::sin(a)));
+        const int COUNT = 80;
+        for (int i = 0; i < COUNT; i++) {
+            float a = 4.0f * PI * float(i) / float(COUNT);
+            float r = i % 2 ? 90.0f : 76.0f;
+            vert(m, v3(r * std::cos(a), -36.0f + 72.0f * float(i) / float(COUNT - 1), r * std::sin(a)));
         }
-        for (int i = 0; i + 2 < 100; i += 2) tri(m, i, i + 1, i + 2, v3(0, -1, 0), "CHROME");
+        for (int i = 0; i + 2 < COUNT; i += 2) tri(m, i, i + 1, i + 2, v3(0, -1, 0), "CHROME");
         s.d.meshes.push_back(finish(m));
     }
     {
