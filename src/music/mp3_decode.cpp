@@ -20,6 +20,16 @@ namespace {
 
 VFile* mp3_input;  // the decoder's input while a song is decoded
 
+// The decoder asks for a few bytes at a time (a frame header, then its body); each of those
+// reads would cost the virtual file a seek and a tell. Reading the file in chunks makes them
+// memory copies. The chunks never ask past the file's size, so bytes_read still ends at size.
+constexpr uint32_t MP3_READ_CHUNK = 4096;  // small enough that the bar still moves by the frame
+struct Mp3ReadAhead {
+    uint8_t data[MP3_READ_CHUNK];
+    uint32_t start, end;  // unread bytes are data[start, end)
+};
+Mp3ReadAhead mp3_read_ahead;
+
 // pcm_length is 32-bit signed; the block never grows past the last whole stereo frame below that.
 constexpr int64_t MP3_OUTPUT_LIMIT = INT32_MAX & ~int64_t(3);
 
@@ -33,6 +43,7 @@ constexpr int64_t MP3_OUTPUT_LIMIT = INT32_MAX & ~int64_t(3);
 const char* mp3_input_open(const char* name) {
     std::string lookup(name);  // vfile_open lower-cases its argument in place
     mp3_input = vfile_open(lookup.data());
+    mp3_read_ahead.start = mp3_read_ahead.end = 0;
     if (!mp3_input->stream) {
         vfile_close(mp3_input);
         mp3_input = nullptr;
@@ -41,9 +52,25 @@ const char* mp3_input_open(const char* name) {
     return nullptr;
 }
 
-ssize_t mp3_input_read(void* file, void* buffer, size_t count) {
-    const uint32_t want = static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX));
-    return static_cast<ssize_t>(vfile_read(static_cast<VFile*>(file), buffer, want));
+ssize_t mp3_input_read(void* handle, void* buffer, size_t count) {
+    auto* file = static_cast<VFile*>(handle);
+    Mp3ReadAhead& ahead = mp3_read_ahead;
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        if (ahead.start == ahead.end) {
+            const int64_t left = int64_t(file->size) - int64_t(file->bytes_read);
+            if (left <= 0) break;
+            ahead.start = 0;
+            ahead.end = vfile_read(file, ahead.data, uint32_t(std::min<int64_t>(left, MP3_READ_CHUNK)));
+            if (ahead.end == 0) break;
+        }
+        const size_t n = std::min<size_t>(count - done, ahead.end - ahead.start);
+        std::memcpy(out + done, ahead.data + ahead.start, n);
+        ahead.start += static_cast<uint32_t>(n);
+        done += n;
+    }
+    return static_cast<ssize_t>(done);
 }
 
 void mp3_input_close() {
@@ -65,13 +92,25 @@ bool mp3_output_grow(int64_t needed) {
     return true;
 }
 
-// Appends one frame's PCM at the running count; false when it cannot be held.
-bool mp3_output_append(const uint8_t* pcm, size_t bytes) {
-    const int64_t needed = mp3_output.length + static_cast<int64_t>(bytes);
-    if (needed > mp3_output.capacity && !mp3_output_grow(needed)) return false;
-    std::memcpy(mp3_output.block + mp3_output.length, pcm, bytes);
-    mp3_output.length = static_cast<int32_t>(needed);
-    return true;
+// The decoder writes each frame straight into the block at the running byte count (no copy):
+// before every frame the block's free tail is handed to it, grown first when it could not hold
+// the largest frame. False when the block cannot grow any more.
+bool mp3_output_reserve(mpg123_handle* decoder) {
+    const int64_t frame_max = static_cast<int64_t>(mpg123_outblock(decoder));
+    if (mp3_output.capacity - mp3_output.length < std::max<int64_t>(frame_max, 1) &&
+        !mp3_output_grow(mp3_output.length + std::max<int64_t>(frame_max, 1)))
+        return false;
+    return mpg123_replace_buffer(decoder, mp3_output.block + mp3_output.length,
+                                 static_cast<size_t>(mp3_output.capacity - mp3_output.length)) ==
+           MPG123_OK;
+}
+
+// Appends the frame the decoder has just produced at the running byte count (where it
+// normally decoded it already) and advances the count.
+void mp3_output_append(const uint8_t* pcm, size_t bytes) {
+    uint8_t* at = mp3_output.block + mp3_output.length;
+    if (pcm != at) std::memmove(at, pcm, bytes);  // bytes <= the tail handed to the decoder
+    mp3_output.length += static_cast<int32_t>(bytes);
 }
 
 // Full rate, 16-bit signed, always two channels (a mono stream comes out on both sides).
@@ -110,6 +149,7 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
         off_t frame_number = 0;
         unsigned char* pcm = nullptr;
         size_t bytes = 0;
+        if (!mp3_output_reserve(decoder)) break;
         const int result = mpg123_decode_frame(decoder, &frame_number, &pcm, &bytes);
         if (result == MPG123_NEW_FORMAT) {
             long rate = 0;
@@ -122,7 +162,7 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
         // Decoding ends at the end of the stream or at an error; what was decoded so far is kept.
         if (result == MPG123_ERR) std::fprintf(stderr, "mp3: %s\n", mpg123_strerror(decoder));
         if (result != MPG123_OK) break;
-        if (bytes > 0 && !mp3_output_append(pcm, bytes)) break;
+        if (bytes > 0) mp3_output_append(pcm, bytes);
 
         const float percent =
             size > 0 ? 100.0f * static_cast<float>(mp3_input->bytes_read) / static_cast<float>(size)
