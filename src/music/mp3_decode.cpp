@@ -168,9 +168,8 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
             size > 0 ? 100.0f * static_cast<float>(mp3_input->bytes_read) / static_cast<float>(size)
                      : 100.0f;
         progress_bar(percent);
-        // The loop does not stop when bytes_read reaches size: bytes_read counts requests,
-        // which can pass the end while frames are still to come (a resync reads ahead). For a
-        // clean file the next call simply reports the end.
+        // The loop does not stop when bytes_read reaches size: the file is read in chunks, so
+        // the last chunk's frames are still to come then. The decoder reports the end itself.
         if (plat_kbhit()) break;
     }
 
