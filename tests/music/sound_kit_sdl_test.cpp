@@ -36,19 +36,28 @@ protected:
     }
 };
 
-// Frames of the written stream once it holds at least `frames` of them (or 5 s passed).
-std::vector<int16_t> wait_for_frames(size_t frames) {
-    for (int i = 0; i < 500; ++i) {
-        std::error_code ec;
-        if (std::filesystem::file_size(disk_file(), ec) >= frames * 4 && !ec) break;
-        SDL_Delay(10);
-    }
-    sound_kit_stop_background();
+std::vector<int16_t> read_disk_file() {
     std::ifstream in(disk_file(), std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
+}
+
+// The written stream from the first sound on (the device plays silence until the voice
+// starts), once it holds at least `frames` frames, or whatever there is after 5 s.
+std::vector<int16_t> wait_for_sound(size_t frames) {
+    std::vector<int16_t> out;
+    for (int i = 0; i < 500; ++i) {
+        out = read_disk_file();
+        size_t start = 0;
+        while (start + 1 < out.size() && out[start] == 0 && out[start + 1] == 0) start += 2;
+        out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(start));
+        if (out.size() >= frames * 2) break;
+        SDL_Delay(10);
+    }
+    sound_kit_stop_background();
+    return out;
 }
 
 TEST_F(SdlSoundKit, PlaysTheSampleExactlyAndLoopsIt) {
@@ -69,14 +78,11 @@ TEST_F(SdlSoundKit, PlaysTheSampleExactlyAndLoopsIt) {
 
     music_play(&music, 44100);
     ASSERT_NE(music.voice, 0u);
-    const std::vector<int16_t> out = wait_for_frames(44100 / 4);
-
-    size_t start = 0;
-    while (start + 1 < out.size() && out[start] == 0 && out[start + 1] == 0) start += 2;
-    ASSERT_GE(out.size() - start, 2100u * 2) << "not enough written after the first sound";
+    const std::vector<int16_t> out = wait_for_sound(2100);
+    ASSERT_GE(out.size(), 2100u * 2) << "not enough written after the first sound";
     for (size_t f = 0; f < 2100; ++f) {  // three times round the loop
-        ASSERT_EQ(out[start + 2 * f], expect[2 * (f % 700)]) << "frame " << f;
-        ASSERT_EQ(out[start + 2 * f + 1], expect[2 * (f % 700) + 1]) << "frame " << f;
+        ASSERT_EQ(out[2 * f], expect[2 * (f % 700)]) << "frame " << f;
+        ASSERT_EQ(out[2 * f + 1], expect[2 * (f % 700) + 1]) << "frame " << f;
     }
     music_stop(&music);
     music_stop(&music);
@@ -120,13 +126,11 @@ TEST_F(SdlSoundKit, HalfVolumeAndFullPanningScaleTheSides) {
         sound_create_sample(reinterpret_cast<uint8_t*>(pcm.data()), int32_t(pcm.size() * 2), 4, 1);
     sound_kit_open_channels(1);
     ASSERT_NE(sound_kit_play_sample(sample, 0, 0, 44100, 32, 0), 0u);  // half level, left only
-    const std::vector<int16_t> out = wait_for_frames(4096);
-    size_t start = 0;
-    while (start + 1 < out.size() && out[start] == 0) start += 2;
-    ASSERT_GT(out.size(), start + 512);
-    EXPECT_EQ(out[start], 10000);
-    EXPECT_EQ(out[start + 1], 0);
-    EXPECT_EQ(out[start + 510], 10000);
+    const std::vector<int16_t> out = wait_for_sound(512);
+    ASSERT_GT(out.size(), 512u);
+    EXPECT_EQ(out[0], 10000);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[510], 10000);
 }
 
 }  // namespace
@@ -143,18 +147,16 @@ TEST_F(SdlSoundKit, AVoiceAtHalfTheDeviceRateIsInterpolated) {
         sound_create_sample(reinterpret_cast<uint8_t*>(pcm.data()), int32_t(pcm.size() * 2), 4, 1);
     sound_kit_open_channels(1);
     ASSERT_NE(sound_kit_play_sample(sample, 0, 0, 22050, 64, 128), 0u);
-    const std::vector<int16_t> out = wait_for_frames(4096);
-    size_t start = 0;
-    while (start + 1 < out.size() && out[start] == 0) start += 2;
+    const std::vector<int16_t> out = wait_for_sound(512);
     // Halfway values round toward minus infinity; the full-scale step must not overflow.
     const int16_t want_left[] = {1000,   2000,   3000, 5000,  7000,  3000, -1000,
                                  -16884, -32767, 0,    32767, 16883, 1000};
     const int16_t want_right[] = {-1000, -2000, -3000, -5000,  -7000,  -3000, 1000,
                                   16883, 32767, 0,     -32767, -16884, -1000};
-    ASSERT_GT(out.size(), start + 2 * std::size(want_left));
+    ASSERT_GT(out.size(), 2 * std::size(want_left));
     for (size_t i = 0; i < std::size(want_left); ++i) {
-        EXPECT_EQ(out[start + 2 * i], want_left[i]) << "frame " << i;
-        EXPECT_EQ(out[start + 2 * i + 1], want_right[i]) << "frame " << i;
+        EXPECT_EQ(out[2 * i], want_left[i]) << "frame " << i;
+        EXPECT_EQ(out[2 * i + 1], want_right[i]) << "frame " << i;
     }
 }
 
