@@ -32,9 +32,36 @@ struct Golden {
     uint64_t hash;
 };
 // Frames at chosen ticks of every segment, the end screen (segment 6) and the last loading
-// frame (segment 0, t 0).
+// frame (segment 0, t 0). A segment's frame at t 0 repeats the last frame of the one before
+// wherever the hand-over fades in from level 0 (segments 2 and 3).
 constexpr Golden GOLDEN[] = {
-    {0, 0, 0},
+    {0, 0, 0x5d13e0d9a2a50e38ull},
+    {1, 0, 0x27b1af4aa7ff0d1bull},
+    {1, 50, 0xa24d8bfaa3b1e5b8ull},
+    {1, 650, 0xf74c0f673fb533c1ull},
+    {1, 1350, 0x890e8ac407bf0d8dull},
+    {1, 2000, 0xeb8275a233f46756ull},
+    {2, 0, 0xeb8275a233f46756ull},
+    {2, 50, 0x5b6429f4bfd9bd7eull},
+    {2, 500, 0x0ed080162272e046ull},
+    {2, 1000, 0xfaad7f9f6dfc7a20ull},
+    {2, 1500, 0x8a672d1adcdf9283ull},
+    {3, 0, 0x8a672d1adcdf9283ull},
+    {3, 50, 0x120246b3a035958eull},
+    {3, 550, 0x21d861ccbbd64287ull},
+    {3, 1100, 0x0af0e2ace3370c33ull},
+    {3, 1600, 0x52bd294209c577ccull},
+    {4, 0, 0x5b47516695aa18ebull},
+    {4, 50, 0xc79c589952299c96ull},
+    {4, 550, 0x42f4b745b1383e45ull},
+    {4, 1100, 0xbbaa2bdd604e9695ull},
+    {4, 1600, 0x4852508795f5946eull},
+    {5, 0, 0x1ba371e9d4e81b19ull},
+    {5, 50, 0x596a7bf7ee5b940cull},
+    {5, 450, 0x966fd022c5559f02ull},
+    {5, 950, 0xc1aeeadbb67c2205ull},
+    {5, 1400, 0xdb5d52bb66ce0b6bull},
+    {6, 0, 0x15d87cbf6f8ebd3full},
 };
 
 std::filesystem::path program_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
@@ -203,7 +230,7 @@ TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
         for (auto& [segment, frames] : by_segment) {
             std::vector<size_t> picks;
             if (segment == DEMO_LOADING || segment == DEMO_END_SCREEN) picks = {frames.size() - 1};
-            else picks = {1, frames.size() / 2, frames.size() - 1};
+            else picks = {0, 1, frames.size() / 3, frames.size() * 2 / 3, frames.size() - 1};
             for (size_t i : picks)
                 std::printf("    {%d, %d, 0x%016llxull},\n", segment, frames[i].t, (unsigned long long)frames[i].hash);
         }
