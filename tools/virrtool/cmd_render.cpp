@@ -165,6 +165,7 @@ static int cmd_render(int argc, char** argv) {
             std::fprintf(stderr, "virrtool render: %s: directory name too long\n", textures);
             return 1;
         }
+        jpeg_substitution = 1;  // as the demo reads its textures: .tga/.gif names as .jpg
         scene_load_textures(&scene, prefix.c_str());
     }
     // Every slot, not only the file's material blocks: faces of a file without materials
@@ -172,6 +173,7 @@ static int cmd_render(int argc, char** argv) {
     for (Material& material : scene.materials) material.mode |= int32_t(bits);
 
     Image target = image_wrap(uint32_t(width), uint32_t(height), pixels.data());
+    wire_colour = 0xC8C8C8;  // the middle of the grey the show's wire segment pulses through
     if (scene.objects && scene.object_count > 0) {
         Camera fallback{};
         Camera* camera = scene.camera_count > 0 ? scene.cameras : nullptr;
