@@ -236,15 +236,17 @@ TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
         }
         std::printf("};\n");
     }
+    // Within a segment each t is drawn once; the loading screen and the end screen keep t at 0,
+    // and their last frame is the one chosen.
     for (const Golden& g : GOLDEN) {
-        if (g.hash == 0) continue;
-        bool found = false;
-        for (const Recorder::Frame& f : r.frames) {
-            if (f.segment != g.segment || f.t != g.t) continue;
-            found = true;
-            EXPECT_EQ(f.hash, g.hash) << "segment " << g.segment << " t " << g.t;
+        const Recorder::Frame* match = nullptr;
+        for (const Recorder::Frame& f : r.frames)
+            if (f.segment == g.segment && f.t == g.t) match = &f;
+        if (!match) {
+            ADD_FAILURE() << "no frame at segment " << g.segment << " t " << g.t;
+            continue;
         }
-        EXPECT_TRUE(found) << "no frame at segment " << g.segment << " t " << g.t;
+        EXPECT_EQ(match->hash, g.hash) << "segment " << g.segment << " t " << g.t;
     }
 }
 
