@@ -221,6 +221,28 @@ TEST_F(Content, TheFifthSceneCarriesTheFlaresAtObjectTwoAndTheTitlesFitTheThirdS
     EXPECT_GE(tunnel->last_frame, 1545) << "the third title shows until tick 1536";
 }
 
+// The script projects the flare points without looking at their depth: a point behind the
+// camera would come out mirrored on the screen. Every point must stay in front of the camera
+// for the whole segment (the scene loops once inside it).
+TEST_F(Content, TheFlaresStayInFrontOfTheCameraThroughTheFifthSegment) {
+    constexpr int32_t W = 160, H = 120;
+    std::vector<uint32_t> pixels(size_t(W) * H);
+    std::vector<float> depth(size_t(W) * H);
+    screen_width = W;
+    screen_height = H;
+    raster32_driver.frame_buffer = pixels.data();
+    raster32_driver.depth_buffer = depth.data();
+    Image target = image_wrap(W, H, pixels.data());
+    std::unique_ptr<Scene> rooms = load(SCENES[4]);
+    SceneObject& flares = rooms->objects[2];
+    flares.face_count = 0;
+    for (int32_t t = 0; t < rooms->last_frame + 127; t += 7) {
+        std::fill(depth.begin(), depth.end(), 0.0f);
+        scene_render(rooms.get(), rooms->cameras, float(uint32_t(t) % uint32_t(rooms->last_frame)), &target);
+        for (int32_t i = 0; i < flares.vertex_count; i++) ASSERT_GT(flares.fill_vertices[i].z, 1.0f) << "t " << t << ", point " << i;
+    }
+}
+
 TEST_F(Content, EveryTextureResolvesAndTwoMaterialsShareOne) {
     bool shared = false, upper_case = false, substituted = false;
     for (const SceneUse& use : SCENES) {
