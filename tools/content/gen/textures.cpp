@@ -47,7 +47,14 @@ void texture_tunwall(const std::string& root) {
         float edge = std::min(std::min(px, 128.0f - px), std::min(py, 128.0f - py));
         float grime = tile_fbm(x, y, 8, 4, 101);
         float v = 0.28f + 0.16f * grime;
+        // Two steel plates, one copper, one dark plate with warning stripes.
+        int which = int(x / 128.0f) + 2 * int(y / 128.0f);
         Rgb plate = {v * 0.9f, v * 0.95f, v * 1.08f};
+        if (which == 1) plate = {v * 1.45f, v * 0.85f, v * 0.55f};
+        if (which == 2) {
+            bool stripe = std::fmod(px + py, 32.0f) < 16.0f && (py < 28.0f || py > 100.0f);
+            plate = stripe ? rgb_scale(rgb_hex(0xd8a020), 0.6f + 0.4f * grime) : rgb_scale(plate, 0.55f);
+        }
         if (edge < 3.0f) plate = rgb_scale(plate, 0.35f);               // gap between plates
         else if (edge < 7.0f) plate = rgb_scale(plate, px < py ? 1.35f : 0.75f);  // bevel
         // Rivets in the plate corners.
