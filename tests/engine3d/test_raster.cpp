@@ -15,6 +15,9 @@ namespace {
 TEST(Raster, SetModeChoosesFillerByCode) {
     RasterDriver driver = raster32_driver;
     current_driver = &driver;
+    struct Restore {
+        ~Restore() { current_driver = &raster32_driver; }
+    } restore;
     struct Case {
         int32_t code;
         TriangleFiller filler;  // null: the previous filler stays

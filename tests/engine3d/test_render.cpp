@@ -30,14 +30,18 @@ void record_mode(int32_t code) {
     current_driver->mode = code;
 }
 
-RasterDriver recording_driver() {
-    recorded = {};
-    RasterDriver d = raster32_driver;
-    d.draw_triangle = record_triangle;
-    d.set_mode = record_mode;
-    d.mode = 1;
-    return d;
-}
+// Installed as the current driver for the scope; the real one is put back afterwards.
+struct RecordingDriver {
+    RasterDriver driver = raster32_driver;
+    RecordingDriver() {
+        recorded = {};
+        driver.draw_triangle = record_triangle;
+        driver.set_mode = record_mode;
+        driver.mode = 1;
+        current_driver = &driver;
+    }
+    ~RecordingDriver() { current_driver = &raster32_driver; }
+};
 
 Scene3dsDesc square_scene(const std::string& texture = "") {
     Scene3dsDesc d;
@@ -136,8 +140,7 @@ TEST(Render, TransparentFacesAreSubmittedLast) {
     Scene* scene = scene_from(d);
     scene->materials[0].mode = 0x02;
     scene->materials[1].mode = 0x02;
-    RasterDriver driver = recording_driver();
-    current_driver = &driver;
+    RecordingDriver driver;
     scene_render(scene, scene->cameras, 0, &frame.image);
     ASSERT_EQ(recorded.materials.size(), 4u);
     EXPECT_EQ(recorded.materials[0], &scene->materials[1]);
@@ -245,8 +248,7 @@ TEST(FaceDraw, VertexBehindCameraGivesTwoFanTriangles) {
     Frame frame(64, 48);
     FaceFixture f(2, {-0.2f, 0, 4}, {0.2f, 0, 4}, {0, 0.1f, -1});
     EXPECT_EQ(f.v[2].outcode & 1u, 1u);
-    RasterDriver driver = recording_driver();
-    current_driver = &driver;
+    RecordingDriver driver;
     face_draw(&f.face, f.scene, frame.pixels.data());
     ASSERT_EQ(recorded.vertices.size(), 6u);
     EXPECT_EQ(std::memcmp(&recorded.vertices[0], &recorded.vertices[3], sizeof(FillVertex)), 0);
@@ -262,8 +264,7 @@ TEST(FaceDraw, FaceOutsideDifferentPlanesMayVanish) {
     Frame frame(64, 48);
     // Left of the left plane, right of the right plane and behind: no area survives.
     FaceFixture f(2, {-100, 0, 1}, {100, 0, 1}, {0, 0, -5});
-    RasterDriver driver = recording_driver();
-    current_driver = &driver;
+    RecordingDriver driver;
     face_draw(&f.face, f.scene, frame.pixels.data());
     EXPECT_TRUE(recorded.vertices.empty());
 }
@@ -271,8 +272,7 @@ TEST(FaceDraw, FaceOutsideDifferentPlanesMayVanish) {
 TEST(FaceDraw, VertexAtZeroDepthNeverReachesTheFiller) {
     Frame frame(64, 48);
     FaceFixture f(2, {0, 0, 0}, {0.5f, 0, 4}, {0, 0.5f, 4});
-    RasterDriver driver = recording_driver();
-    current_driver = &driver;
+    RecordingDriver driver;
     face_draw(&f.face, f.scene, frame.pixels.data());
     for (const FillVertex& p : recorded.vertices) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
 }
@@ -281,9 +281,8 @@ TEST(FaceDraw, WireEdges) {
     Frame frame(64, 48);
     wire_colour = 0x706050;
     FaceFixture f(0x10, {-1, -1, 4}, {1, -1, 4}, {0, 1, 4});
-    RasterDriver driver = recording_driver();
-    driver.mode = 7;
-    current_driver = &driver;
+    RecordingDriver driver;
+    driver.driver.mode = 7;
     face_draw(&f.face, f.scene, frame.pixels.data());
     EXPECT_TRUE(recorded.vertices.empty());  // not filled
     EXPECT_TRUE(recorded.modes.empty());     // mode untouched
