@@ -86,6 +86,48 @@ TEST(Render, GoldenFrames) {
     }
 }
 
+TEST(Render, GoldenAnimatedFrames) {
+    // A keyframed scene: a spinning, moving square, a dummy carrying a transparent square,
+    // a coloured light and a camera whose field of view has a track.
+    Scene3dsDesc d;
+    d.materials = {{"mat", "", std::nullopt, false}, {"glass", "", 40.0f, false}};
+    d.meshes = {square("a", 1, 0, "mat"), square("b", 0.5f, -1, "glass")};
+    d.cameras = {camera_at(5)};
+    d.lights = {{"omni", {1, 2, 3}, {1, 0.5f, 0.5f}, false}};
+    Node3dsDesc a{.name = "a", .node_id = 0, .parent_id = -1};
+    Key3dsDesc k0, k1;
+    k1.frame = 20;
+    k1.value[0] = 1;
+    k1.value[1] = 0.5f;
+    k1.tension = 0.2f;
+    a.position = std::vector<Key3dsDesc>{k0, k1};
+    Key3dsDesc r0, r1;
+    r1.frame = 20;
+    r1.value[0] = 1.0f;
+    r1.value[3] = 1;
+    a.rotation = std::vector<Key3dsDesc>{r0, r1};
+    Node3dsDesc dummy{.name = "$$$DUMMY", .node_id = 1, .parent_id = 0};
+    dummy.pivot = Vector3{0, 0, 0};
+    dummy.instance_name = "holder";
+    Node3dsDesc b{.name = "b", .node_id = 2, .parent_id = 1};
+    Node3dsDesc cam{.kind = Node3dsKind::camera, .name = "cam", .node_id = 3, .parent_id = -1};
+    Key3dsDesc f0;
+    f0.value[0] = 60;
+    cam.fov = std::vector<Key3dsDesc>{f0};
+    Node3dsDesc target{.kind = Node3dsKind::target, .name = "cam", .node_id = 4, .parent_id = -1};
+    d.nodes = {a, dummy, b, cam, target};
+    d.last_frame = 20;
+    Scene* scene = scene_from(d);
+    for (Material& m : scene->materials) m.mode |= 0x02;
+    const std::pair<float, uint64_t> frames[] = {
+        {0, 15182091487056537575ull}, {7.5f, 17359694825580531363ull}, {20, 9717697681903802301ull}};
+    for (const auto& [frame_number, golden] : frames) {
+        Frame frame(80, 60);
+        scene_render(scene, scene->cameras, frame_number, &frame.image);
+        EXPECT_EQ(frame.hash(), golden) << "frame " << frame_number;
+    }
+}
+
 TEST(Render, NoCameraUsesIdentityViewAndDefaultFov) {
     Frame frame(64, 48);
     Scene3dsDesc d = square_scene();
