@@ -2,6 +2,7 @@
 // the 13-fold block that grows when needed, always stereo at the stream's rate).
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,9 +14,10 @@
 static int cmd_mp3(int argc, char** argv);
 static VirrCommand mp3_command(
     "mp3", "decode an MP3 file to raw PCM through the demo's decoder",
-    "virrtool mp3 IN.mp3 OUT.raw\n"
+    "virrtool mp3 [--pack PACK] IN.mp3 OUT.raw\n"
     "  writes signed 16-bit little-endian stereo samples, interleaved, and prints one line\n"
-    "  'RATE CHANNELS BYTES' on standard output",
+    "  'RATE CHANNELS BYTES' on standard output. With --pack, IN is looked up in PACK first\n"
+    "  (as the demo finds \"music.mp3\"), then on disk",
     cmd_mp3);
 
 namespace {
@@ -25,9 +27,25 @@ struct FileCloser {
 }  // namespace
 
 static int cmd_mp3(int argc, char** argv) {
+    const char* pack = nullptr;
+    if (argc >= 2 && !std::strcmp(argv[1], "--pack")) {
+        if (argc < 3) return virr_usage_error(mp3_command, "--pack needs a file");
+        pack = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 3) return virr_usage_error(mp3_command, "expected IN.mp3 and OUT.raw");
     std::string in = argv[1];
     const char* out = argv[2];
+    if (pack) {
+        if (FILE* f = std::fopen(pack, "rb")) {
+            std::fclose(f);
+        } else {
+            std::fprintf(stderr, "virrtool mp3: cannot open pack %s\n", pack);
+            return 1;
+        }
+        pack_open(pack);
+    }
 
     VFile* file = vfile_open(in.data());
     if (!file->stream) {
@@ -39,7 +57,7 @@ static int cmd_mp3(int argc, char** argv) {
 
     const int64_t capacity = std::min<int64_t>(MUSIC_BUFFER_FACTOR * size, INT32_MAX & ~3);
     auto* block = static_cast<uint8_t*>(mm_alloc(static_cast<uint32_t>(capacity)));
-    const int32_t length = mp3_decode_all(argv[1], block, capacity);
+    const int32_t length = mp3_decode_all(in.c_str(), block, capacity);
 
     std::unique_ptr<FILE, FileCloser> f(std::fopen(out, "wb"));
     if (!f || std::fwrite(mp3_output.block, 1, size_t(length), f.get()) != size_t(length) ||
