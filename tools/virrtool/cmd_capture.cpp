@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -302,6 +303,8 @@ int run_capture(int argc, char** argv) {
 
     std::error_code ec;
     if (o.video) {
+        // A failed ffmpeg must end the capture with a message, not with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
         c.video_temp = o.out + ".video.mkv";
         std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
         if (!c.ffmpeg.start({"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size,
