@@ -128,6 +128,23 @@ TEST(Render, GoldenAnimatedFrames) {
     }
 }
 
+TEST(Render, FaceAcrossDifferentPlanesIsClippedToTheWholeTarget) {
+    // Every corner of the square lies outside a different pair of side planes: the faces
+    // are collected, clipped, and cover the target to its last row and column. The planes
+    // are a hair narrower than the target, so the clipped edges pass just right of pixel
+    // centre 0 and just below row centre 0: column 0 and row 0 stay empty.
+    Frame frame(64, 48);
+    Scene3dsDesc d = square_scene();
+    d.meshes = {square("wall", 50, 0, "mat")};
+    Scene* scene = scene_from(d);
+    scene->materials[0].mode = 2;
+    scene->cameras[0].roll = 3;
+    scene_render(scene, scene->cameras, 0, &frame.image);
+    EXPECT_EQ(scene->visible_count, 2);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) EXPECT_EQ(frame.at(x, y) != 0, x > 0 && y > 0) << x << "," << y;
+}
+
 TEST(Render, NoCameraUsesIdentityViewAndDefaultFov) {
     Frame frame(64, 48);
     Scene3dsDesc d = square_scene();
