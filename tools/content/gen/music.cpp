@@ -468,8 +468,8 @@ std::vector<int16_t> music_render() {
             if (b == 81) chord = MINOR_LOOP[0];
             double len = b == 81 ? BAR * double(TOTAL_BARS - 81) : BAR;
             for (int k = 0; k < 3; k++)
-                pad_note(pads, bar0, len, chord.notes[k] + tr, 0.07f * p.pad, p.filter, uint32_t(b));
-            pad_note(pads, bar0, len, chord.root + tr, 0.05f * p.pad, p.filter, uint32_t(b) + 1000);
+                pad_note(pads, bar0, len, chord.notes[k] + tr, 0.056f * p.pad, p.filter, uint32_t(b));
+            pad_note(pads, bar0, len, chord.root + tr, 0.04f * p.pad, p.filter, uint32_t(b) + 1000);
         }
 
         // Arpeggio: chord tones over two octaves, sixteenths.
@@ -478,7 +478,7 @@ std::vector<int16_t> music_render() {
             for (int s = 0; s < 16; s++) {
                 int note = chord.notes[order[s % 8]] + tr + 12 + (s >= 8 ? 12 : 0);
                 float pan = (s % 2) ? 0.4f : -0.4f;
-                pluck(arps, bar0 + s * STEP, note, 0.09f * p.arp, p.filter, pan);
+                pluck(arps, bar0 + s * STEP, note, 0.2f * p.arp, p.filter, pan);
             }
         }
 
@@ -486,7 +486,7 @@ std::vector<int16_t> music_render() {
         if (p.sparkle > 0.0f)
             for (int beat = 0; beat < 4; beat++) {
                 int note = chord.notes[(beat + b) % 3] + tr + 24;
-                bell(leads, bar0 + beat * 4 * STEP + 2 * STEP, note, 0.08f * p.sparkle, beat % 2 ? 0.5f : -0.5f);
+                bell(leads, bar0 + beat * 4 * STEP + 2 * STEP, note, 0.16f * p.sparkle, beat % 2 ? 0.5f : -0.5f);
             }
 
         // Lead.
@@ -494,7 +494,7 @@ std::vector<int16_t> music_render() {
             for (const LeadNote& n : *p.theme) {
                 if (n.step / 16 != p.theme_bar) continue;
                 double at = bar0 + (n.step - p.theme_bar * 16) * STEP;
-                lead_note(leads, at, n.length * STEP * 0.92, n.note + tr, 0.11f * p.lead);
+                lead_note(leads, at, n.length * STEP * 0.92, n.note + tr, 0.3f * p.lead);
             }
     }
 
