@@ -42,10 +42,10 @@ public:
 
     // 1/z of the next four pixels; advances by four.
     __m128 next4() {
-        const int32_t end = bits_ + 4 * step_;
+        const int64_t end = int64_t(bits_) + 4 * int64_t(step_);
         if (exact_ && end > binade_low_ && end < binade_high_) {
             const __m128 v = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(bits_), steps_));
-            bits_ = end;
+            bits_ = int32_t(end);
             z_ = bits_float(bits_);
             return v;
         }
