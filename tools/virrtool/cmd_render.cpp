@@ -37,6 +37,7 @@ static VirrCommand render_command(
 namespace {
 
 constexpr int32_t MAX_SIDE = 16384;
+constexpr int64_t MAX_PIXELS = int64_t(1) << 26;  // 512 MiB of frame and depth together
 
 bool parse_size(const char* text, int32_t* w, int32_t* h) {
     char* end = nullptr;
@@ -46,7 +47,7 @@ bool parse_size(const char* text, int32_t* w, int32_t* h) {
     const char* second = end + 1;
     const long b = std::strtol(second, &end, 10);
     if (end == second || *end != '\0' || errno) return false;
-    if (a < 1 || b < 1 || a > MAX_SIDE || b > MAX_SIDE) return false;
+    if (a < 1 || b < 1 || a > MAX_SIDE || b > MAX_SIDE || int64_t(a) * b > MAX_PIXELS) return false;
     *w = int32_t(a);
     *h = int32_t(b);
     return true;
@@ -120,7 +121,7 @@ static int cmd_render(int argc, char** argv) {
                 return virr_usage_error(render_command, "--frame needs a number");
         } else if (!std::strcmp(arg, "--size")) {
             if (!has_value || !parse_size(argv[++i], &width, &height))
-                return virr_usage_error(render_command, "--size needs WxH, each 1 to 16384");
+                return virr_usage_error(render_command, "--size needs WxH, each 1 to 16384, at most 67108864 pixels");
         } else if (!std::strcmp(arg, "--mode")) {
             char* end = nullptr;
             if (has_value) bits = std::strtol(argv[++i], &end, 0);
