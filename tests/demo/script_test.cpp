@@ -9,6 +9,7 @@
 #include "demo/script.h"
 #include "engine3d/render.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "resources/blit.h"
 #include "resources/image.h"
 #include "shell/display.h"
@@ -183,6 +184,32 @@ TEST_F(ScriptTest, WholeFramePicturesComeOutExactlyScreenSized) {
     ASSERT_EQ(picture.height, 245u);
     EXPECT_EQ(picture.pixels[244 * W + 5], picture.pixels[243 * W + 5]);
     EXPECT_EQ(picture.pixels[2], 1u);  // the picture itself, scaled by one half
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DemoClock, CountsSixtiethsAcrossTheMillisecondCounterWrap) {
+    headless_reset();
+    headless_clock_set(0xFFFFFF00u);
+    demo_start_ms = plat_clock_ms();
+    headless_clock_advance(1000);  // the counter wraps past 0
+    EXPECT_EQ(double(demo_clock()), 60.0);
+    headless_clock_advance(500);
+    EXPECT_EQ(double(demo_clock()), 90.0);
+}
+
+TEST(DemoKeys, EscapeIsTheLowByteOfTheLastCharacterAndStaysUntilAnotherIsTyped) {
+    struct Case {
+        uint16_t ch;
+        int pressed;
+    } cases[] = {{27, 1}, {0x011B, 1}, {'s', 0}, {0, 0}, {0x1B00, 0}};
+    for (const Case& c : cases) {
+        last_key_char = c.ch;
+        EXPECT_EQ(escape_pressed(), c.pressed) << c.ch;
+        EXPECT_EQ(escape_pressed(), c.pressed) << c.ch;
+    }
 }
 
 }  // namespace

@@ -28,9 +28,12 @@ VirrCommand bench_command(
     "  a 32-bit surface. Prints one line per segment and an overall line.",
     run_bench);
 
-// The headless clock reads whole milliseconds: the first one at or after `ticks`.
+// The headless clock reads whole milliseconds: the first one whose reading truncates to
+// `ticks` (1050 ms reads as 62.99... ticks, so the rounded-up division is not always enough).
 void clock_to_ticks(int64_t ticks) {
-    headless_clock_set(demo_start_ms + uint32_t((ticks * 1000 + 59) / 60));
+    uint32_t ms = uint32_t((ticks * 1000 + 59) / 60);
+    headless_clock_set(demo_start_ms + ms);
+    while (int64_t(demo_clock()) < ticks) headless_clock_set(demo_start_ms + ++ms);
 }
 
 void print_line(const char* label, int64_t frames, double seconds) {
