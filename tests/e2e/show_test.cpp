@@ -246,7 +246,8 @@ TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
             ADD_FAILURE() << "no frame at segment " << g.segment << " t " << g.t;
             continue;
         }
-        EXPECT_EQ(match->hash, g.hash) << "segment " << g.segment << " t " << g.t;
+        EXPECT_EQ(match->hash, g.hash) << "segment " << g.segment << " t " << g.t
+                                       << " (after a deliberate change, VIRR_PRINT_GOLDEN=1 prints the new table)";
     }
 }
 
