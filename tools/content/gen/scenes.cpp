@@ -407,8 +407,15 @@ void scene_natiobox(const std::string& root) {
     roll = {key_float(0, 0), key_float(500, 8), key_float(1000, -6), key_float(1500, 4), key_float(LAST, 0)};
     camera(s, "CAM01", eye, look, fov, roll);
 
-    // The light comes up with the segment; below full strength so the greys keep depth.
-    omni(s, "SUN", {key_vector(0, v3(-300, 400, -500)), key_vector(1000, v3(400, 350, -300)), key_vector(LAST, v3(-300, 400, -500))},
+    // The light comes up with the segment, below full strength so that no grey level passes
+    // 255. It circles with the camera a quarter turn ahead of it, high up: side light, so the
+    // sides of each box read as different greys.
+    std::vector<Key3dsDesc> sun;
+    for (int k = 0; k <= 8; k++) {
+        float a = -0.4f + 2.0f * PI * float(k) / 8.0f * 0.75f + 1.7f;
+        sun.push_back(key_vector(uint32_t(k * 250), v3(600.0f * std::sin(a), 420.0f, -600.0f * std::cos(a))));
+    }
+    omni(s, "SUN", sun,
          {key_colour(0, v3(0.25f, 0.25f, 0.25f)), key_colour(300, v3(0.85f, 0.85f, 0.85f)), key_colour(LAST, v3(0.85f, 0.85f, 0.85f))});
     save_scene(root, "natiobox.3ds", s.d);
 }
