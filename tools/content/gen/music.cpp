@@ -44,6 +44,9 @@ struct Noise {
     }
 };
 
+// A 5 ms fade at the end of a sound cut to a fixed length, so the cut does not click.
+float tail(int i, int length) { return std::min(1.0f, float(length - i) / 220.0f); }
+
 // Band-limited sawtooth (polyBLEP): phase in 0..1.
 float blep(double t, double dt) {
     if (t < dt) {
@@ -203,13 +206,14 @@ BarPlan plan_bar(int b) {
 void kick(Bus& bus, double at, float gain) {
     double phase = 0.0;
     size_t start = size_t(at);
-    for (int i = 0; i < RATE * 4 / 10; i++) {
+    const int length = RATE * 4 / 10;
+    for (int i = 0; i < length; i++) {
         double t = double(i) / RATE;
         double f = 45.0 + 110.0 * std::exp(-t * 28.0);
         phase += f / RATE;
         float env = float(std::exp(-t * 7.0));
         float click = i < 90 ? float(1.0 - i / 90.0) * 0.5f : 0.0f;
-        float v = (std::tanh(float(std::sin(TWO_PI * phase)) * 1.6f) * env + click * 0.4f) * gain;
+        float v = (std::tanh(float(std::sin(TWO_PI * phase)) * 1.6f) * env + click * 0.4f) * gain * tail(i, length);
         bus.add(start + size_t(i), v, v);
     }
 }
@@ -218,14 +222,15 @@ void snare(Bus& bus, double at, float gain, Noise& n) {
     size_t start = size_t(at);
     float lp = 0.0f;
     double phase = 0.0;
-    for (int i = 0; i < RATE / 4; i++) {
+    const int length = RATE / 4;
+    for (int i = 0; i < length; i++) {
         double t = double(i) / RATE;
         float x = n.next();
         lp += 0.35f * (x - lp);
         float noise = (x - lp * 0.6f) * float(std::exp(-t * 16.0));
         phase += (185.0 - 40.0 * t) / RATE;
         float tone = float(std::sin(TWO_PI * phase) * std::exp(-t * 30.0));
-        float v = (noise * 0.55f + tone * 0.5f) * gain;
+        float v = (noise * 0.55f + tone * 0.5f) * gain * tail(i, length);
         bus.add(start + size_t(i), v * 0.95f, v);
     }
 }
@@ -238,7 +243,7 @@ void hat(Bus& bus, double at, float gain, float decay, Noise& n) {
         float x = n.next();
         float high = x - prev;  // first difference: a crude high-pass
         prev = x;
-        float v = high * float(std::exp(-double(i) / (RATE * decay))) * gain;
+        float v = high * float(std::exp(-double(i) / (RATE * decay))) * gain * tail(i, len);
         bus.add(start + size_t(i), v * 0.8f, v);
     }
 }
@@ -246,12 +251,13 @@ void hat(Bus& bus, double at, float gain, float decay, Noise& n) {
 void crash(Bus& bus, double at, float gain, Noise& n) {
     size_t start = size_t(at);
     float prev = 0.0f, lp = 0.0f;
-    for (int i = 0; i < RATE * 2; i++) {
+    const int length = RATE * 2;
+    for (int i = 0; i < length; i++) {
         float x = n.next();
         float high = x - prev;
         prev = x;
         lp += 0.5f * (high - lp);
-        float v = lp * float(std::exp(-double(i) / (RATE * 0.55))) * gain;
+        float v = lp * float(std::exp(-double(i) / (RATE * 0.55))) * gain * tail(i, length);
         float w = n.next() * 0.15f * v;
         bus.add(start + size_t(i), v + w, v - w);
     }
@@ -321,9 +327,10 @@ void pluck(Bus& bus, double at, int note, float gain, float brightness, float pa
     double phase = 0.0;
     Svf f;
     size_t start = size_t(at);
-    for (int i = 0; i < RATE / 4; i++) {
+    const int length = RATE / 4;
+    for (int i = 0; i < length; i++) {
         double t = double(i) / RATE;
-        float env = float(std::exp(-t * 14.0));
+        float env = float(std::exp(-t * 14.0)) * tail(i, length);
         float cutoff = 300.0f + 5000.0f * brightness * float(std::exp(-t * 20.0));
         float v = f.run(saw(phase, dt), cutoff, 0.5f) * env * gain;
         phase += dt;
@@ -337,9 +344,10 @@ void bell(Bus& bus, double at, int note, float gain, float pan) {
     size_t start = size_t(at);
     for (int i = 0; i < RATE; i++) {
         double t = double(i) / RATE;
+        float fade = tail(i, RATE);
         // Two-operator FM: an inharmonic modulator gives the glassy strike.
         double mod = std::sin(TWO_PI * f * 3.5 * t) * 2.2 * std::exp(-t * 6.0);
-        float v = float(std::sin(TWO_PI * f * t + mod) * std::exp(-t * 3.5)) * gain;
+        float v = float(std::sin(TWO_PI * f * t + mod) * std::exp(-t * 3.5)) * gain * fade;
         bus.add(start + size_t(i), v * (1.0f - pan), v * (1.0f + pan));
     }
 }
