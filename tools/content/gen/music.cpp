@@ -528,7 +528,7 @@ std::vector<int16_t> music_render() {
         master.r[i] += drums.r[i] + bass.r[i] + (pads.r[i] + arps.r[i]) * duck + leads.r[i];
     }
 
-    // Fade the tail and scale to just under full level.
+    // Saturate gently, fade the tail and scale to 1 dB under full level.
     float peak = 1e-6f;
     for (size_t i = 0; i < frames; i++) {
         master.l[i] = std::tanh(master.l[i] * 1.1f);
@@ -537,7 +537,7 @@ std::vector<int16_t> music_render() {
     }
     const double fade_start = BAR * 82.0;
     std::vector<int16_t> out(frames * 2);
-    float scale = 0.93f / peak;
+    float scale = 0.89f / peak;  // 1 dB of room for the encoder's overshoot
     for (size_t i = 0; i < frames; i++) {
         float fade = i < fade_start ? 1.0f : float(std::max(0.0, 1.0 - (double(i) - fade_start) / double(frames - fade_start)));
         out[2 * i] = int16_t(std::lround(master.l[i] * scale * fade * 32767.0f));
