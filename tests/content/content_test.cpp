@@ -4,12 +4,16 @@
 // scene, textures resolving, the soundtrack's format and length, and that every scene draws
 // something at the frames the show uses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,6 +340,33 @@ TEST_F(Content, TheSoundtrackIs44100HzStereoAndOutlastsTheShow) {
     EXPECT_GT(differ, frames / 97 / 2);
     EXPECT_GT(loud, frames / 97 / 10);
     sound_stop();
+}
+
+// Same sources, same bytes: drawing the pictures, textures and scenes again gives exactly
+// the files the build packed. (The soundtrack takes longer to make; its synthesis uses no
+// source of variation either.)
+TEST(ContentGenerator, DrawsTheSameBytesAgain) {
+    namespace fs = std::filesystem;
+    fs::path again = fs::temp_directory_path() / ("virr_content_again_" + std::to_string(::getpid()));
+    fs::remove_all(again);
+    for (const char* part : {"pictures", "textures", "scenes"}) {
+        std::string command = std::string("'") + VIRR_CONTENT_PROGRAM + "' '" + again.string() + "' --fonts '" +
+                              VIRR_FONT_DIR + "' --only " + part;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    size_t compared = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(again / "data")) {
+        fs::path built = fs::path(VIRR_DATA_SOURCE) / "data" / e.path().filename();
+        ASSERT_TRUE(fs::exists(built)) << built;
+        EXPECT_TRUE(bytes(e.path()) == bytes(built)) << e.path().filename();
+        compared++;
+    }
+    EXPECT_EQ(compared, 20u + 10u + 5u);  // pictures, textures, scenes
+    fs::remove_all(again);
 }
 
 }  // namespace
