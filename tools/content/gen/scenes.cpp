@@ -625,7 +625,8 @@ void scene_trapp(const std::string& root) {
     }
 
     {
-        // The hand rail: one band winding up over the posts, arriving once the steps are in.
+        // The hand rail: one band winding up over the posts, arriving once the steps are in
+        // (on the downbeat of bar 8).
         MeshBuild m("RAIL");
         const int pieces = (STEPS - 1) * 4;
         for (int k = 0; k <= pieces; k++) {
@@ -640,8 +641,8 @@ void scene_trapp(const std::string& root) {
     object_node(s, "COLUMN", -1, v3(0, 0, 0), still(v3(0, 0, 0)));
     const float top = float(STEPS) * 11.0f;
     {
-        Key3dsDesc below = key_vector(560, v3(0, -500, 0));
-        Key3dsDesc in_place = key_vector(700, v3(0, 0, 0));
+        Key3dsDesc below = key_vector(700, v3(0, -500, 0));
+        Key3dsDesc in_place = key_vector(800, v3(0, 0, 0));
         in_place.ease_to = 1.0f;
         object_node(s, "RAIL", -1, v3(0, 0, 0), std::vector<Key3dsDesc>{below, in_place});
     }
@@ -657,15 +658,16 @@ void scene_trapp(const std::string& root) {
     for (uint32_t f = 100; f <= LAST; f += 100) sway.push_back(key_turn(f, (f / 100) % 2 ? 0.35f : -0.35f, v3(1, 0, 0.3f)));
     object_node(s, "BANNER", -1, v3(0, 0, 0), still(v3(0, top - 10.0f, -24.0f)), sway);
 
-    // Steps rise from far below, one every 18 ticks, and settle with ease.
+    // Steps rise from far below, one a beat (25 ticks), each landing a bar after it set off,
+    // so they land on the beat; they settle with ease.
     for (int i = 0; i < STEPS; i++) {
         float y = float(i) * 11.0f;
-        uint32_t start = uint32_t(i) * 18;
+        uint32_t start = uint32_t(i) * 25;
         Key3dsDesc from = key_vector(start, v3(0, y - 420.0f, 0));
         Key3dsDesc over = key_vector(start + 70, v3(0, y + 12.0f, 0));
         over.tension = 0.2f;
         over.bias = 0.6f;
-        Key3dsDesc land = key_vector(start + 110, v3(0, y, 0));
+        Key3dsDesc land = key_vector(start + 100, v3(0, y, 0));
         land.ease_to = 0.8f;
         object_node(s, "STEP" + std::to_string(i + 1), -1, v3(0, 0, 0), std::vector<Key3dsDesc>{from, over, land});
     }
