@@ -122,8 +122,12 @@ TEST_F(Content, EveryPictureHasItsSizeAndForegroundsKeepColourZeroWhereTheSceneS
         size_t pixels = size_t(image.width) * image.height, zero = 0;
         for (size_t i = 0; i < pixels; i++) zero += image.pixels[i] == 0;
         EXPECT_LT(zero, pixels) << "blank picture";
-        if (p.kind == 'k') EXPECT_GT(zero, pixels / 50) << "a pasted picture needs colour 0 around its shapes";
-        if (p.kind == 'b') EXPECT_LT(zero, pixels / 50) << "a background should not have holes";
+        if (p.kind == 'k') {
+            EXPECT_GT(zero, pixels / 50) << "a pasted picture needs colour 0 around its shapes";
+        }
+        if (p.kind == 'b') {
+            EXPECT_LT(zero, pixels / 50) << "a background should not have holes";
+        }
     }
 }
 
@@ -155,7 +159,9 @@ TEST_F(Content, ScenesHaveCamerasLightsAndLengthsInWholeBars) {
         ASSERT_GT(scene->last_frame, 0);
         int32_t segment = use.fixed_segment ? use.fixed_segment : scene->last_frame + use.segment_ticks_from_last_frame;
         EXPECT_EQ(segment % BAR, 0) << "segment of " << segment << " ticks";
-        if (use.fixed_segment) EXPECT_GE(scene->last_frame, use.fixed_segment) << "the scene would jump back inside its segment";
+        if (use.fixed_segment) {
+            EXPECT_GE(scene->last_frame, use.fixed_segment) << "the scene would jump back inside its segment";
+        }
         ASSERT_GE(scene->camera_count, 1);
         const Camera& cam = scene->cameras[0];
         EXPECT_TRUE(cam.position_track && cam.target_track && cam.fov_track && cam.roll_track);
