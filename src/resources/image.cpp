@@ -51,6 +51,17 @@ static uint8_t* vfile_read_all(VFile* file) {
     return bytes;
 }
 
+// The whole content of the data file named by `copy` (lower-cased in it while a pack is
+// open); a file found nowhere ends with file_error(missing, name).
+static uint8_t* data_file_read(NameCopy& copy, const char* missing, uint32_t& size) {
+    VFile* file = vfile_open(copy.text);
+    if (!file->stream) file_error(missing, copy.text);
+    size = file->size;
+    uint8_t* bytes = vfile_read_all(file);
+    vfile_close(file);
+    return bytes;
+}
+
 // A PCX file in memory and what its header says.
 struct PcxFile {
     const uint8_t* bytes;
@@ -150,11 +161,8 @@ Image image_load_pcx(const char* name) {
 
 void pcx_load_pixels(const char* name, uint32_t* dst, uint32_t dst_capacity) {
     NameCopy copy(name);
-    VFile* file = vfile_open(copy.text);
-    if (!file->stream) file_error("pcx file doesn't exist", copy.text);
-    uint32_t size = file->size;
-    uint8_t* bytes = vfile_read_all(file);
-    vfile_close(file);
+    uint32_t size;
+    uint8_t* bytes = data_file_read(copy, "pcx file doesn't exist", size);
     PcxFile pcx = pcx_parse(bytes, size, copy.text);
     if (uint64_t(pcx.width) * pcx.height > dst_capacity) file_error(TOO_LARGE, copy.text);
     last_image_width = pcx.width;
@@ -224,12 +232,9 @@ static int jpeg_decode(const uint8_t* bytes, uint32_t size, uint32_t* dst, uint3
 
 void image_load_jpeg(const char* name, uint32_t* dst, uint32_t dst_capacity) {
     NameCopy copy(name);
-    VFile* file = vfile_open(copy.text);
-    if (!file->stream) file_error("JPEG file doesn't exist", copy.text);
     // Read through the virtual file, so a JPEG inside the pack may be stored either way.
-    uint32_t size = file->size;
-    uint8_t* bytes = vfile_read_all(file);
-    vfile_close(file);
+    uint32_t size;
+    uint8_t* bytes = data_file_read(copy, "JPEG file doesn't exist", size);
     int result = jpeg_decode(bytes, size, dst, dst_capacity);
     mm_free(bytes);
     if (result == 2) file_error(TOO_LARGE, copy.text);
