@@ -103,9 +103,9 @@ float ease(float t, float a, float b) {
         b = b / s;
     }
     const float k = 1.0f / (2.0f - a - b);
-    if (t < a) return (k / a) * t * t;
+    if (t < a) return (k / a) * (t * t);
     if (t < 1.0f - b) return k * (2.0f * t - a);
-    return 1.0f - (k / b) * (1.0f - t) * (1.0f - t);
+    return 1.0f - (k / b) * ((1.0f - t) * (1.0f - t));
 }
 
 Vector3 track_eval_vector(const VectorKey* track, float frame) {

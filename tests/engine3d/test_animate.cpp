@@ -43,6 +43,19 @@ TEST(Animate, EaseCurve) {
         {0.2f, 0.4f, 0, 0.2f * 0.2f / (0.4f * 1.6f)},  // k = 1 / 1.6 inside the ease-in part
     };
     for (const Case& c : cases) EXPECT_NEAR(ease(c.t, c.a, c.b), c.expected, 1e-6) << c.t << " " << c.a;
+
+    // The ease-in and ease-out parts square their distance first, then scale it: bit for
+    // bit, since the curve feeds every eased position (these values round differently when
+    // the scale is applied to t and then to t again).
+    struct Exact {
+        float t, a, b;
+    } exact[] = {{0.003f, 0.1f, 0}, {0.005f, 0.1f, 0}, {0.904f, 0, 0.1f}, {0.808f, 0, 0.2f}};
+    for (const Exact& c : exact) {
+        const float k = 1.0f / (2.0f - c.a - c.b);
+        const float distance = c.a > 0 ? c.t : 1.0f - c.t;
+        const float part = (k / (c.a > 0 ? c.a : c.b)) * (distance * distance);
+        EXPECT_EQ(ease(c.t, c.a, c.b), c.a > 0 ? part : 1.0f - part) << c.t;
+    }
 }
 
 TEST(Animate, VectorTrackSegmentsAndEnds) {
