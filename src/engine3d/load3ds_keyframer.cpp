@@ -65,58 +65,52 @@ static bool track_begin(Load3ds& s, const Chunk& chunk, ChunkCursor& c, uint32_t
     return true;
 }
 
-static bool track_read_vector(Load3ds& s, const Chunk& chunk, bool swap_yz, VectorKey*& out) {
+// Reads every key of a track: its header, then its value through read_value(cursor, key),
+// which may refuse.
+template <typename Key, typename ReadValue>
+static bool track_read_keys(Load3ds& s, const Chunk& chunk, uint32_t min_key_size, Key*& out,
+                            ReadValue read_value) {
     ChunkCursor c;
     uint32_t count;
-    VectorKey* keys;
-    if (!track_begin(s, chunk, c, 6 + 12, keys, count)) return false;
+    Key* keys;
+    if (!track_begin(s, chunk, c, min_key_size, keys, count)) return false;
     for (uint32_t i = 0; i < count; i++) {
         KeyHeader h;
-        if (!key_header_read(s, c, h) || !load3ds_vector(s, c, keys[i].value)) return false;
+        if (!key_header_read(s, c, h) || !read_value(c, keys[i])) return false;
         key_set_header(keys[i], h);
-        if (swap_yz) vector_swap_yz(keys[i].value);
     }
     out = keys;
     return true;
 }
 
+static bool track_read_vector(Load3ds& s, const Chunk& chunk, bool swap_yz, VectorKey*& out) {
+    return track_read_keys(s, chunk, 6 + 12, out, [&](ChunkCursor& c, VectorKey& key) {
+        if (!load3ds_vector(s, c, key.value)) return false;
+        if (swap_yz) vector_swap_yz(key.value);
+        return true;
+    });
+}
+
 static bool track_read_float(Load3ds& s, const Chunk& chunk, FloatKey*& out) {
-    ChunkCursor c;
-    uint32_t count;
-    FloatKey* keys;
-    if (!track_begin(s, chunk, c, 6 + 4, keys, count)) return false;
-    for (uint32_t i = 0; i < count; i++) {
-        KeyHeader h;
-        if (!key_header_read(s, c, h) || !load3ds_float(s, c, keys[i].value)) return false;
-        key_set_header(keys[i], h);
-    }
-    out = keys;
-    return true;
+    return track_read_keys(s, chunk, 6 + 4, out,
+                           [&](ChunkCursor& c, FloatKey& key) { return load3ds_float(s, c, key.value); });
 }
 
 // Rotation keys are stored relative to the previous key; the keys keep absolute rotations.
 static bool track_read_rotation(Load3ds& s, const Chunk& chunk, RotationKey*& out) {
-    ChunkCursor c;
-    uint32_t count;
-    RotationKey* keys;
-    if (!track_begin(s, chunk, c, 6 + 16, keys, count)) return false;
     Quat accumulated;
     quat_identity(accumulated);
-    for (uint32_t i = 0; i < count; i++) {
-        KeyHeader h;
+    return track_read_keys(s, chunk, 6 + 16, out, [&](ChunkCursor& c, RotationKey& key) {
         float angle;
         Vector3 axis;
-        if (!key_header_read(s, c, h) || !load3ds_float(s, c, angle) || !load3ds_vector(s, c, axis))
-            return false;
-        key_set_header(keys[i], h);
+        if (!load3ds_float(s, c, angle) || !load3ds_vector(s, c, axis)) return false;
         Quat q;
         quat_from_axis_angle(angle, axis.x, axis.y, axis.z, q);
         quat_swap_yz(q);
         quat_multiply(q, accumulated, accumulated);
-        keys[i].rotation = accumulated;
-    }
-    out = keys;
-    return true;
+        key.rotation = accumulated;
+        return true;
+    });
 }
 
 // The last object made so far whose name is `name`, or null.
@@ -128,22 +122,15 @@ static SceneObject* object_find_by_name(Scene* scene, const char* name) {
 }
 
 static bool track_read_morph(Load3ds& s, const Chunk& chunk, SceneObject* owner, MorphKey*& out) {
-    ChunkCursor c;
-    uint32_t count;
-    MorphKey* keys;
-    if (!track_begin(s, chunk, c, 6 + 1, keys, count)) return false;
-    for (uint32_t i = 0; i < count; i++) {
-        KeyHeader h;
+    return track_read_keys(s, chunk, 6 + 1, out, [&](ChunkCursor& c, MorphKey& key) {
         char name[256];
-        if (!key_header_read(s, c, h) || !load3ds_string(s, c, name)) return false;
-        key_set_header(keys[i], h);
+        if (!load3ds_string(s, c, name)) return false;
         SceneObject* target = object_find_by_name(s.scene, name);
         if (!target) return load3ds_fail_text(s, "invalid 3ds file");
-        keys[i].target = target;
+        key.target = target;
         if (target != owner) target->is_morph_target = 1;
-    }
-    out = keys;
-    return true;
+        return true;
+    });
 }
 
 // A dummy's instance name stands where a pivot chunk following the header would end. The
