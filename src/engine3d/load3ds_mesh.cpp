@@ -28,14 +28,23 @@ static bool need_object(Load3ds& s, const Chunk& chunk) {
                         chunk.start);
 }
 
-bool load3ds_vertices(Load3ds& s, const Chunk& chunk) {
+// The 16-bit count that opens a mesh list, checked against the record_size bytes each of
+// its entries takes in the chunk.
+static bool list_count(Load3ds& s, const Chunk& chunk, ChunkCursor& c, uint32_t record_size,
+                       const char* what, uint16_t& n) {
     if (!need_object(s, chunk)) return false;
-    ChunkCursor c = load3ds_cursor(chunk);
-    uint16_t n;
+    c = load3ds_cursor(chunk);
     if (!load3ds_u16(s, c, n)) return false;
-    if (c.end - c.pos < uint32_t(n) * 12)
-        return load3ds_fail(s, "vertex count %u of chunk 0x4110 at offset %u exceeds its data", n,
-                            chunk.start);
+    if (c.end - c.pos < uint32_t(n) * record_size)
+        return load3ds_fail(s, "%s count %u of chunk 0x%04X at offset %u exceeds its data", what, n,
+                            chunk.id, chunk.start);
+    return true;
+}
+
+bool load3ds_vertices(Load3ds& s, const Chunk& chunk) {
+    ChunkCursor c;
+    uint16_t n;
+    if (!list_count(s, chunk, c, 12, "vertex", n)) return false;
     SceneObject* object = s.current_object;
     object->vertices = alloc_records<Vector3>(n + 1u);
     object->vertex_normals = alloc_records<Vector3>(n + 1u);
@@ -67,13 +76,9 @@ static bool face_group_material(Load3ds& s, const char* name, int32_t& out) {
 }
 
 bool load3ds_faces(Load3ds& s, const Chunk& chunk) {
-    if (!need_object(s, chunk)) return false;
-    ChunkCursor c = load3ds_cursor(chunk);
+    ChunkCursor c;
     uint16_t n;
-    if (!load3ds_u16(s, c, n)) return false;
-    if (c.end - c.pos < uint32_t(n) * 8)
-        return load3ds_fail(s, "face count %u of chunk 0x4120 at offset %u exceeds its data", n,
-                            chunk.start);
+    if (!list_count(s, chunk, c, 8, "face", n)) return false;
     SceneObject* object = s.current_object;
     object->face_indices = alloc_records<FaceIndices>(n + 1u);
     object->face_materials = alloc_records<int32_t>(n + 1u);
