@@ -118,7 +118,7 @@ struct Material {
 };
 
 struct Light {
-    Vector3 position;  // as read from the block (no axis exchange); replaced by the track
+    Vector3 position;  // from the block (y and z exchanged like every point); replaced by the track
     VectorKey* position_track;
     VectorKey* colour_track;
     char name[SCENE_NAME_SIZE];
