@@ -2,6 +2,10 @@
 // with the arguments "fullscreen BPP", 320 x 240 full screen at that depth of the mode
 // list), presents four known colours until Escape is typed into it (then exits 0), or gives up
 // after twenty seconds (status 2). Prints "ready" once the first frame is shown.
+// With the arguments "hold FILE" it shows one frame windowed, then takes no event until FILE
+// exists, so that the test can queue input; then Escape must come within twenty events
+// (status 0), not behind a longer queue (status 3).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +19,7 @@
 
 int main(int argc, char** argv) {
     bool fullscreen = argc > 2 && std::string(argv[1]) == "fullscreen";
+    const char* hold_file = argc > 2 && std::string(argv[1]) == "hold" ? argv[2] : nullptr;
     int32_t depth = fullscreen ? std::atoi(argv[2]) : 0;
     app_title = "VIRRASTEL BY Quelmora 1099";
     display_create();
@@ -45,6 +50,28 @@ int main(int argc, char** argv) {
             announced = true;
         }
         if (plat_clock_ms() - start > 20000) return 2;
+        if (hold_file) {
+            struct stat info;
+            while (stat(hold_file, &info) != 0) {
+                if (plat_clock_ms() - start > 20000) return 2;
+                usleep(10000);
+            }
+            // Count what stands in front of Escape: window events (shown, exposed, focus,
+            // pointer entering) may, a stream of pointer motion must not.
+            for (int events = 1; plat_clock_ms() - start <= 20000;) {
+                PlatEvent event;
+                if (!plat_poll_event(&event)) {
+                    usleep(1000);
+                    continue;
+                }
+                if (event.kind == PLAT_EVENT_CHAR && event.ch == 27) {
+                    std::printf("escape after %d events\n", events);
+                    return events <= 20 ? 0 : 3;
+                }
+                events++;
+            }
+            return 2;
+        }
         poll_messages();
         usleep(10000);  // the machine is shared; a hundred frames a second is plenty
     }

@@ -59,6 +59,10 @@ bool plat_video_init() {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return false;
     }
+    // The window takes one event per poll and the show uses no pointer: a moving mouse
+    // would queue an event per step in front of Escape (a desktop queue keeps only one).
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    SDL_EventState(SDL_FINGERMOTION, SDL_IGNORE);
     return true;
 }
 
