@@ -26,8 +26,9 @@ static std::string slurp(const std::string& path) {
     return ss.str();
 }
 
-static ToolRun virrtool(const std::string& args) {
-    int raw = std::system((std::string(VIRRTOOL_PATH) + " " + args + " >out.txt 2>err.txt").c_str());
+// shell_prefix runs in the same shell first (a memory limit, say).
+static ToolRun virrtool(const std::string& args, const std::string& shell_prefix = "") {
+    int raw = std::system((shell_prefix + std::string(VIRRTOOL_PATH) + " " + args + " >out.txt 2>err.txt").c_str());
     ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("out.txt"), slurp("err.txt")};
     std::remove("out.txt");
     std::remove("err.txt");
@@ -73,6 +74,15 @@ TEST_F(Virrtool, PackCreateListExtract) {
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("usage:"), std::string::npos);
     EXPECT_EQ(virrtool("pack --help").status, 0);
+
+    // A damaged header claiming nearly 4 GiB for a few bytes: one line, no attempt to hold it all.
+    std::vector<uint8_t> claims, packed = gzip(bytes_of("a few bytes"));
+    pack_entry(claims, "big", "ZLIB", bytes_of("a few bytes"), &packed);
+    claims[3 + 1 + 4] = claims[3 + 1 + 4 + 1] = claims[3 + 1 + 4 + 2] = claims[3 + 1 + 4 + 3] = 0xFF;
+    write_file("claims.dat", claims);
+    ToolRun claimed = virrtool("pack extract claims.dat big big.out", "ulimit -v 1048576; ");
+    EXPECT_EQ(claimed.status, 1);
+    EXPECT_NE(claimed.err.find("entry shorter than its size"), std::string::npos) << claimed.err;
 
     write_file("cut.dat", bytes_of("data\\lo"));
     ToolRun damaged = virrtool("pack list cut.dat");

@@ -142,10 +142,18 @@ static int pack_extract(const char* path, const char* name, const char* out_path
         vfile_close(file);
         file_error("File not found in library", wanted.c_str());
     }
-    std::vector<uint8_t> content(file->size);
-    uint32_t got = vfile_read(file, content.data(), file->size);
+    // In pieces: a damaged header may claim gigabytes that the entry does not hold.
+    std::vector<uint8_t> content;
+    uint8_t chunk[65536];
+    uint32_t got = 0;
+    do {
+        const uint32_t want = uint32_t(std::min<uint64_t>(sizeof chunk, file->size - content.size()));
+        got = want ? vfile_read(file, chunk, want) : 0;
+        content.insert(content.end(), chunk, chunk + got);
+    } while (got > 0);
+    const bool whole = content.size() == file->size;
     vfile_close(file);
-    if (got != content.size()) return fail("entry shorter than its size", wanted);
+    if (!whole) return fail("entry shorter than its size", wanted);
     if (!write_file_bytes(out_path, content)) return fail("cannot write", out_path);
     return 0;
 }
