@@ -86,30 +86,30 @@ void convert_to_8bpp(uint8_t* dst, const uint32_t* src, int32_t count) {
     for (; i < count; i++) dst[i] = pixel_8(src[i]);
 }
 
-void convert_to_15bpp(uint8_t* dst, const uint32_t* src, int32_t count) {
+// 15 and 16-bit words differ only in the layout of one word: eight pixels a step, then the
+// formula for the tail.
+template <bool FIVE_FIVE_FIVE>
+static void convert_to_words(uint8_t* dst, const uint32_t* src, int32_t count) {
     int32_t i = 0;
 #ifdef VIRR_CONVERT_SSE2
+    constexpr auto lanes = FIVE_FIVE_FIVE ? lanes_15 : lanes_16;
     for (; i + 8 <= count; i += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i),
-                         _mm_packs_epi32(lanes_15(load4(src + i)), lanes_15(load4(src + i + 4))));
+                         _mm_packs_epi32(lanes(load4(src + i)), lanes(load4(src + i + 4))));
 #endif
+    constexpr auto pixel = FIVE_FIVE_FIVE ? pixel_15 : pixel_16;
     for (; i < count; i++) {
-        uint16_t w = pixel_15(src[i]);
+        uint16_t w = pixel(src[i]);
         std::memcpy(dst + 2 * i, &w, 2);
     }
 }
 
+void convert_to_15bpp(uint8_t* dst, const uint32_t* src, int32_t count) {
+    convert_to_words<true>(dst, src, count);
+}
+
 void convert_to_16bpp(uint8_t* dst, const uint32_t* src, int32_t count) {
-    int32_t i = 0;
-#ifdef VIRR_CONVERT_SSE2
-    for (; i + 8 <= count; i += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i),
-                         _mm_packs_epi32(lanes_16(load4(src + i)), lanes_16(load4(src + i + 4))));
-#endif
-    for (; i < count; i++) {
-        uint16_t w = pixel_16(src[i]);
-        std::memcpy(dst + 2 * i, &w, 2);
-    }
+    convert_to_words<false>(dst, src, count);
 }
 
 // Three bytes B, G, R per pixel. Sixteen pixels make three whole 16-byte stores, so
