@@ -45,15 +45,34 @@ wait_for '[ -s "$tmp/display" ]' 100 || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$tmp/display")"
 export SDL_AUDIODRIVER=dummy NO_AT_BRIDGE=1
 
+# Starts the probe with the arguments after the log file and waits for its first frame;
+# sets probe_pid and win.
+probe_start() {
+  local log=$1
+  shift
+  "$probe" "$@" >"$log" 2>&1 &
+  probe_pid=$!
+  pids+=($probe_pid)
+  wait_for "grep -qs ready '$log'" 150 || fail "the probe ($*) never showed a frame"
+  win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
+  [ -n "$win" ] || fail "no probe window ($*)"
+}
+
+# Types Escape into the probe's window, which must end it with status 0.
+probe_escape() {
+  xdotool windowfocus --sync "$win"
+  sleep 0.3
+  xdotool key Escape
+  wait_for '! kill -0 $probe_pid 2>/dev/null' 100 || fail "Escape did not end the probe ($1)"
+  wait "$probe_pid"
+  local status=$?
+  [ "$status" = 0 ] || fail "the probe ($1) ended with $status"
+}
+
 if [ "$part" = colours ]; then
 # ---- 1. colours at 32 bits ----
-"$probe" >"$tmp/probe.log" 2>&1 &
-probe_pid=$!
-pids+=($probe_pid)
-wait_for 'grep -qs ready "$tmp/probe.log"' 150 || fail "the probe window never showed a frame"
+probe_start "$tmp/probe.log"
 grep -q "^bpp 32$" "$tmp/probe.log" || fail "the probe did not open at 32 bits"
-win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
-[ -n "$win" ] || fail "no probe window"
 sleep 0.3
 xwd -silent -id "$win" -out "$tmp/probe.xwd" || fail "xwd failed"
 "$xwd_pixels" "$tmp/probe.xwd" 5 5 58 5 5 42 58 42 >"$tmp/pixels.log" || fail "cannot read the dump"
@@ -63,21 +82,10 @@ expected="size 64x48
 5,42 FF0000
 58,42 01FE80"
 [ "$(cat "$tmp/pixels.log")" = "$expected" ] || fail "colours changed on the way to the window"
-xdotool windowfocus --sync "$win"
-sleep 0.3
-xdotool key Escape
-wait_for '! kill -0 $probe_pid 2>/dev/null' 100 || fail "Escape did not end the probe"
-wait "$probe_pid"
-status=$?
-[ "$status" = 0 ] || fail "probe ended with $status"
+probe_escape windowed
 
 # ---- 1c. the pointer moving over the window queues nothing in front of Escape ----
-"$probe" hold "$tmp/go" >"$tmp/probe-hold.log" 2>&1 &
-probe_pid=$!
-pids+=($probe_pid)
-wait_for 'grep -qs ready "$tmp/probe-hold.log"' 150 || fail "the holding probe never showed a frame"
-win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
-[ -n "$win" ] || fail "no holding probe window"
+probe_start "$tmp/probe-hold.log" hold "$tmp/go"
 xdotool windowfocus --sync "$win"
 moves=()
 for ((i = 0; i < 300; i++)); do moves+=(mousemove --window "$win" $((5 + i % 50)) $((5 + i % 37))); done
@@ -93,13 +101,8 @@ status=$?
 # Arguments: depth, then the expected colours of the four quadrants.
 fullscreen_probe() {
   local depth=$1
-  "$probe" fullscreen "$depth" >"$tmp/probe-fs$depth.log" 2>&1 &
-  probe_pid=$!
-  pids+=($probe_pid)
-  wait_for 'grep -qs ready "$tmp/probe-fs$depth.log"' 150 || fail "the $depth-bit full-screen probe never showed a frame"
+  probe_start "$tmp/probe-fs$depth.log" fullscreen "$depth"
   grep -q "^bpp $depth$" "$tmp/probe-fs$depth.log" || fail "the full-screen probe did not open at $depth bits"
-  win=$(xdotool search --name '^VIRRASTEL BY Quelmora 1099$' | head -n1)
-  [ -n "$win" ] || fail "no full-screen probe window"
   sleep 0.3
   xwd -silent -root -out "$tmp/screen.xwd" || fail "xwd failed"
   "$xwd_pixels" "$tmp/screen.xwd" 1 1 1022 1 1 766 1022 766 256 192 768 576 >"$tmp/screen-pixels.log" ||
@@ -113,13 +116,7 @@ fullscreen_probe() {
 768,576 $5"
   [ "$(cat "$tmp/screen-pixels.log")" = "$expected" ] ||
     fail "the $depth-bit full-screen frame is not what was presented: $(cat "$tmp/screen-pixels.log")"
-  xdotool windowfocus --sync "$win"
-  sleep 0.3
-  xdotool key Escape
-  wait_for '! kill -0 $probe_pid 2>/dev/null' 100 || fail "Escape did not end the full-screen probe"
-  wait "$probe_pid"
-  status=$?
-  [ "$status" = 0 ] || fail "full-screen probe ended with $status"
+  probe_escape "full screen, $depth bits"
 }
 fullscreen_probe 32 A5C3E7 123456 FF0000 01FE80
 # 3-3-2 indices BF, 02, E0, 1C; their 6-bit entries (40,48,56), (0,0,16), (56,0,0), (0,48,32)
