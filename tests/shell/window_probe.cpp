@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
                     usleep(1000);
                     continue;
                 }
+                if (event.kind == PLAT_EVENT_CHAR && event.ch != 27) std::printf("char %d\n", event.ch);
                 if (event.kind == PLAT_EVENT_CHAR && event.ch == 27) {
                     std::printf("escape after %d events\n", events);
                     return events <= 20 ? 0 : 3;

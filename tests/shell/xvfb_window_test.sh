@@ -2,7 +2,8 @@
 # The real window layer under a virtual X server:
 #  1. a probe window shows four colours at 32 bits; a window dump must read them back
 #     unchanged; Escape typed into the window ends it with status 0, also behind a stream of
-#     pointer motion; the same full screen, where the frame must cover the whole desktop;
+#     pointer motion (and s typed before it arrives as a character); the same full screen,
+#     where the frame must cover the whole desktop;
 #  2. the demo started in an empty folder: Escape leaves the setup dialog open, Enter starts
 #     the demo, a window opens, and the missing pack ends it with its message and status 1;
 #  3. Exit, the fifth control in tab order, ends the program with status 1 and no window.
@@ -89,12 +90,13 @@ probe_start "$tmp/probe-hold.log" hold "$tmp/go"
 xdotool windowfocus --sync "$win"
 moves=()
 for ((i = 0; i < 300; i++)); do moves+=(mousemove --window "$win" $((5 + i % 50)) $((5 + i % 37))); done
-xdotool "${moves[@]}" key Escape
+xdotool "${moves[@]}" key s Escape
 touch "$tmp/go"
 wait_for '! kill -0 $probe_pid 2>/dev/null' 100 || fail "the holding probe did not end"
 wait "$probe_pid"
 status=$?
 [ "$status" = 0 ] || fail "Escape waited behind pointer motion: $(cat "$tmp/probe-hold.log")"
+grep -qx "char 115" "$tmp/probe-hold.log" || fail "s typed into the window did not arrive as a character"
 
 # ---- 1b. full screen: a 320 x 240 frame scaled to cover the 1024 x 768 desktop, at 32
 # bits (exact colours) and at 8 bits (the 3-3-2 palette through the surface's palette) ----
