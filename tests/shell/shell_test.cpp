@@ -67,6 +67,26 @@ TEST_F(ShellTest, ExitAndCloseBoxEndWithOneBeforeTheScreenSaverIsTouched) {
     }
 }
 
+TEST_F(ShellTest, TheScreenSaverComesBackOnlyWhenItWasOn) {
+    // The first poll, before the dialog, takes the character; the poll right after the
+    // screen-saver step takes the close box.
+    struct Case {
+        bool on_before;
+        const char* report;
+    };
+    const Case cases[] = {{true, "saver=1 saver_changes=2"}, {false, "saver=0 saver_changes=0"}};
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                headless_set_screensaver(c.on_before);
+                headless_push_window_char('x');
+                headless_push_window_close();
+                shell_main();
+            },
+            ExitedWithCode(1), std::string("\\[exit 1 window=0 ") + c.report + "\\]");
+    }
+}
+
 TEST_F(ShellTest, TypedCharactersSetTheLastKeyAndSReachesTheConsole) {
     headless_push_window_char('x');
     poll_messages();
