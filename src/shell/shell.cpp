@@ -43,7 +43,9 @@ void poll_messages() {
     switch (event.kind) {
     case PLAT_EVENT_CLOSE: main_window_close();
     case PLAT_EVENT_CHAR:
-        last_key_char = event.ch;
+        // Characters come one byte wide, as to a window of the desktop's code page; one that
+        // does not fit is '?'. A wider one could end in 27 (U+041B) and read as Escape.
+        last_key_char = event.ch > 0xFF ? uint16_t('?') : event.ch;
         // The screenshot key is read from the console keyboard; a window has focus instead.
         if (event.ch == 'S' || event.ch == 's') plat_console_key_push(event.ch);
         break;

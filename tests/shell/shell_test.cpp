@@ -106,6 +106,19 @@ TEST_F(ShellTest, TypedCharactersSetTheLastKeyAndSReachesTheConsole) {
     EXPECT_FALSE(plat_kbhit());
 }
 
+TEST_F(ShellTest, TypedCharactersBeyondOneByteArriveAsAQuestionMark) {
+    // Escape is recognised by the low byte alone, so no other character may end in 27.
+    struct Case {
+        uint16_t typed, stored;
+    };
+    const Case cases[] = {{'x', 'x'}, {0x00E9, 0x00E9}, {0x011B, '?'}, {0x041B, '?'}, {0x061B, '?'}};
+    for (const Case& c : cases) {
+        headless_push_window_char(c.typed);
+        poll_messages();
+        EXPECT_EQ(last_key_char, c.stored) << c.typed;
+    }
+}
+
 TEST_F(ShellTest, WindowCloseRestoresTheDesktopAndEndsWithOne) {
     EXPECT_EXIT(
         {
