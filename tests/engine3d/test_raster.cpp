@@ -1,5 +1,6 @@
 // Shading modes and material textures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -41,7 +42,10 @@ TEST(Raster, SetModeChoosesFillerByCode) {
 }
 
 struct TextureFiles : testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "virr_raster_textures";
+    // One folder per test and process: ctest runs these tests side by side.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+        ("virr_raster_textures_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         "_" + std::to_string(getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string write_pcx(const char* name, int w, int h) {

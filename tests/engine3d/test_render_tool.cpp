@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -17,7 +18,10 @@ using namespace render_test;
 namespace {
 
 struct RenderTool : testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "virr_render_tool";
+    // One folder per test and process: ctest runs these tests side by side.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+        ("virr_render_tool_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         "_" + std::to_string(getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string path(const char* name) const { return (dir / name).string(); }
