@@ -1,7 +1,5 @@
 // The JPEG loader on arbitrary files: libjpeg's errors and oversized pictures end through
 // file_error, caught here; never a crash or a write out of bounds.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,38 +7,16 @@
 #include <vector>
 
 #include "resources/image.h"
-#include "resources/memory.h"
+#include "fuzz_support.h"
 
 namespace {
 
-struct ProcessEnd {};
-void throw_process_end(int) { throw ProcessEnd{}; }
-
-// Releases what this input allocated and forgets it (see fuzz_pack.cpp).
-void release_since(int32_t first) {
-    for (int32_t i = first; i < mm_table.entry_count; i++) mm_free(mm_table.entries[i].block);
-    mm_table.entry_count = first;
-}
-
 constexpr uint32_t CAPACITY = 1 << 18;  // pixels of the caller's buffer
-
-// A scratch directory, memory-backed where /dev/shm exists: every input goes through a file.
-std::string make_scratch(const char* leaf) {
-    for (const char* base : {"/dev/shm/", "/tmp/"}) {
-        std::string pattern = std::string(base) + leaf + "_XXXXXX";
-        if (mkdtemp(pattern.data())) return pattern;
-    }
-    std::abort();
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string dir = make_scratch("virr_fuzz_jpeg");
-    if (chdir(dir.c_str()) != 0) std::abort();
-    resources_exit_hook = throw_process_end;
-    // The loaders' one-line reports go to standard output; libFuzzer reports on standard error.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    fuzz_enter_scratch("virr_fuzz_jpeg");
     return 0;
 }
 

@@ -1,28 +1,16 @@
 // Pack lookup and reading on arbitrary pack bytes: never a crash, a hang or a read out of
 // bounds; damaged packs end through file_error, caught here.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "resources/memory.h"
+#include "fuzz_support.h"
 #include "resources/pack.h"
 
 namespace {
 
-struct ProcessEnd {};
-void throw_process_end(int) { throw ProcessEnd{}; }
-
 std::string scratch;  // an empty directory, so the disk fallback finds nothing
-
-// Releases what this input allocated and forgets it, so that long runs neither fill the
-// allocation table nor look like leaks.
-void release_since(int32_t first) {
-    for (int32_t i = first; i < mm_table.entry_count; i++) mm_free(mm_table.entries[i].block);
-    mm_table.entry_count = first;
-}
 
 void read_through(const std::string& wanted) {
     std::string name = wanted;
@@ -34,24 +22,11 @@ void read_through(const std::string& wanted) {
     vfile_close(file);
 }
 
-// A scratch directory, memory-backed where /dev/shm exists: every input goes through a file.
-std::string make_scratch(const char* leaf) {
-    for (const char* base : {"/dev/shm/", "/tmp/"}) {
-        std::string pattern = std::string(base) + leaf + "_XXXXXX";
-        if (mkdtemp(pattern.data())) return pattern;
-    }
-    std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string dir = make_scratch("virr_fuzz_pack");
-    if (chdir(dir.c_str()) != 0) std::abort();
-    scratch = dir;
-    resources_exit_hook = throw_process_end;
-    // The loaders' one-line reports go to standard output; libFuzzer reports on standard error.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    fuzz_enter_scratch("virr_fuzz_pack");
+    scratch = std::filesystem::current_path().string();
     return 0;
 }
 
