@@ -11,18 +11,11 @@
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 #include "resources/image.h"
+#include "fuzz_support.h"
 #include "resources/memory.h"
 #include "shell/raster_driver.h"
 
 namespace {
-
-struct ProcessEnd {};
-void throw_process_end(int) { throw ProcessEnd{}; }
-
-void release_since(int32_t first) {
-    for (int32_t i = first; i < mm_table.entry_count; i++) mm_free(mm_table.entries[i].block);
-    mm_table.entry_count = first;
-}
 
 constexpr int32_t WIDTH = 96, HEIGHT = 64;
 Scene scene;
