@@ -167,6 +167,51 @@ TEST_F(ScriptTest, FlaresOnOrBehindTheCameraAreNotDrawn) {
     EXPECT_EQ(lit_pixels(), 0);
 }
 
+// The gr picture in the top-right corner: slides in, skips t 255, stays, vanishes for t 511,
+// then fades out once and is never drawn again, whatever t comes later.
+TEST_F(ScriptTest, GrSlidesInStaysThenFadesOutOnce) {
+    script_pictures.gr = solid(8, 8, 0x00FF00);
+    segment_begin(5, 0);
+    segment_draw(5, 2);  // 6 of its 8 rows still above the top edge
+    EXPECT_EQ(rgb_at(W - 4, 1), 0x00FF00u);
+    EXPECT_EQ(rgb_at(W - 4, 3), 0u);
+    struct Case {
+        int32_t t;
+        uint32_t green;
+        bool finished;
+    } cases[] = {{254, 0xFF, false}, {255, 0, false}, {256, 0xFF, false}, {510, 0xFF, false},
+                 {511, 0, false},    {512, 0xFF, false}, {700, 0xFF - 188, false}, {767, 0, false},
+                 {768, 0, true},     {600, 0, true}};
+    for (const Case& c : cases) {
+        segment_draw(5, c.t);
+        EXPECT_EQ(rgb_at(W - 4, 4), c.green << 8) << c.t;
+        EXPECT_EQ(segment_state.gr_finished, c.finished) << c.t;
+    }
+    EXPECT_EQ(rgb_at(W - 10, 4), 0u);  // right-aligned: nothing left of the picture
+}
+
+// The superman layer is read from a start that moves one pixel a tick along its rows, one
+// row shorter than loaded: its one bright column walks left and wraps into the next row.
+TEST_F(ScriptTest, SupermanScrollsOnePixelATickAndLosesItsLastRow) {
+    script_pictures.trapbak = image_create(W, H);
+    script_pictures.trapfor = image_create(4, 4);
+    script_pictures.n1234 = image_create(4, 4);
+    script_pictures.superman = image_create(8, 4);
+    for (uint32_t y = 0; y < 4; y++) script_pictures.superman.pixels[y * 8 + 3] = 0xFFFFFF;
+    segment_begin(4, 0);
+    EXPECT_EQ(script_pictures.superman.height, 3u);
+    const int32_t top = int32_t(design_scale_y * 15);
+    struct Case {
+        int32_t t, lit_x;
+    } cases[] = {{0, 3}, {3, 0}, {5, 6}, {11, 0}};
+    for (const Case& c : cases) {
+        segment_draw(4, c.t);
+        for (int32_t x = 0; x < 8; x++) EXPECT_EQ(rgb_at(x, top) != 0, x == c.lit_x) << c.t << " " << x;
+        EXPECT_NE(rgb_at(c.lit_x, top + 2), 0u) << c.t;
+        EXPECT_EQ(rgb_at(c.lit_x, top + 3), 0u) << c.t;
+    }
+}
+
 }  // namespace
 
 namespace {
