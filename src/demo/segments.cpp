@@ -145,7 +145,8 @@ void segment5_draw(int32_t t) {
     render_scene(SCENE_ROOMS, int32_t(demo_clock() - segment_state.segment_start));
     draw_flares(t);
     draw_gr(t);
-    int32_t twice_last = 2 * scene.last_frame;
+    // In 64 bits: a damaged scene's last_frame would overflow the doubling.
+    int64_t twice_last = 2 * int64_t(scene.last_frame);
     if (t > twice_last)
         image_blit_fade(design_x(60), design_y(80), uint8_t(t - twice_last), script_pictures.theend, frame_image);
 }
@@ -173,9 +174,10 @@ uint32_t segment_end(int32_t k) {
     case 1: return 2000;
     case 2: return 1500;
     // A scene shorter than 5 frames ends its segment at once instead of never.
-    case 3: return uint32_t(std::max(script_scenes[SCENE_TUNNEL].last_frame - 5, 0));
+    case 3: return uint32_t(std::max(int64_t(script_scenes[SCENE_TUNNEL].last_frame) - 5, int64_t(0)));
     case 4: return uint32_t(script_scenes[SCENE_TRAPP].last_frame);
-    case 5: return uint32_t(script_scenes[SCENE_ROOMS].last_frame + 127);
+    // Unsigned sum: a last_frame near the top of its range wraps instead of overflowing.
+    case 5: return uint32_t(script_scenes[SCENE_ROOMS].last_frame) + 127u;
     }
     return 0;
 }

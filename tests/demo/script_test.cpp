@@ -87,6 +87,26 @@ TEST_F(ScriptTest, SegmentEndsFollowTheScenesAndAShortTunnelDoesNotRunForever) {
     EXPECT_EQ(segment_end(3), 0u);
     script_scenes[5].last_frame = 0;
     EXPECT_EQ(segment_end(3), 0u);
+    // Damaged scenes at the ends of the range: defined values, no overflow.
+    script_scenes[5].last_frame = INT32_MIN;
+    EXPECT_EQ(segment_end(3), 0u);
+    script_scenes[4].last_frame = INT32_MAX;
+    EXPECT_EQ(segment_end(5), 2147483774u);
+}
+
+// The end picture fades in during segment 5 only once t passes twice the scene's length.
+TEST_F(ScriptTest, SegmentFiveShowsTheEndOnlyAfterTwiceTheSceneLength) {
+    script_pictures.theend = solid(8, 8, 0x0000FF);
+    struct Case {
+        int32_t last_frame, t;
+        uint32_t blue;
+    } cases[] = {{10, 20, 0}, {10, 100, 0xFF - 80}, {1000, 100, 0}, {INT32_MAX, 100, 0}};
+    for (const Case& c : cases) {
+        script_scenes[4].last_frame = c.last_frame;
+        segment_begin(5, 0);
+        segment_draw(5, c.t);
+        EXPECT_EQ(rgb_at(int32_t(design_scale_x * 60) + 2, int32_t(design_scale_y * 80) + 2), c.blue) << c.last_frame;
+    }
 }
 
 // At t = 0 the foreground is invisible and the negative shows through the dissolve map
