@@ -15,6 +15,7 @@
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
 #include "virrtool/command.h"
+#include "virrtool/headless_show.h"
 
 namespace {
 
@@ -62,13 +63,8 @@ int run_bench(int argc, char** argv) {
     }
     if (!width) return virr_usage_error(bench_command, "--size is required");
 
-    // Full screen in the one mode W x H x 32, as the dialog would leave it; frames go nowhere.
-    headless_reset();
-    headless_set_modes({{width, height, 32}});
-    display_create();
-    selected_mode = 0;
-    windowed_mode = 0;
-    always_on_top = 0;
+    // Frames go nowhere: no present sink.
+    headless_show_display(width, height);
     headless_clock_set(0);
     demo_load();
     demo_start_ms = plat_clock_ms();

@@ -25,6 +25,7 @@
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
 #include "virrtool/command.h"
+#include "virrtool/headless_show.h"
 
 namespace {
 
@@ -283,16 +284,6 @@ bool parse_options(int argc, char** argv, CaptureOptions* o, std::string* error)
     }
     o->video = ends_with(o->out, ".mp4") || ends_with(o->out, ".mkv");
     return true;
-}
-
-// The display as the dialog would leave it: full screen in the one mode W x H x 32.
-void headless_show_display(int32_t width, int32_t height) {
-    headless_reset();
-    headless_set_modes({{width, height, 32}});
-    display_create();
-    selected_mode = 0;
-    windowed_mode = 0;
-    always_on_top = 0;
 }
 
 int run_capture(int argc, char** argv) {
