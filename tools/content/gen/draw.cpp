@@ -31,6 +31,15 @@ float smoothstep(float e0, float e1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
+float floor_grid_line(float x, float depth, float centre_x, float z_scale, float x_scale, float x_width,
+                      float z_width) {
+    float z = z_scale / (depth + 1.0f);
+    float wx = (x - centre_x) * z / x_scale;
+    float gx = std::fabs(std::fmod(std::fabs(wx) + 10.0f, 20.0f) - 10.0f) * x_scale / z;
+    float gz = std::fabs(std::fmod(z + 10.0f, 20.0f) - 10.0f) * (depth + 1.0f) * (depth + 1.0f) / z_scale;
+    return std::max(smoothstep(x_width, 0.4f, gx), smoothstep(z_width, 0.3f, gz));
+}
+
 Canvas canvas_make(int width, int height, Rgb fill, float alpha) {
     Canvas c;
     c.width = width;

@@ -76,6 +76,11 @@ float fbm2(float x, float y, int octaves, uint32_t seed);
 float hash01(uint32_t a, uint32_t b, uint32_t seed);
 float smoothstep(float e0, float e1, float x);
 float clampf(float v, float lo, float hi);
+// Coverage 0..1 of a receding floor grid seen from above the horizon: depth = rows below
+// it, centre_x the vanishing column; z_scale sets how fast cells shrink, x_scale their
+// width, x_width and z_width the line widths in pixels.
+float floor_grid_line(float x, float depth, float centre_x, float z_scale, float x_scale, float x_width,
+                      float z_width);
 
 // 8-bit conversion: index 0 is black (the colour key); the other 255 entries come from a
 // median cut over the non-key pixels and are never black.

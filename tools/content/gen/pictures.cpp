@@ -75,11 +75,7 @@ void picture_natiobak(const std::string& root) {
         }
         // Floor: perspective grid lines (widths in pixels), fading into haze at the horizon.
         float depth = y - horizon;
-        float z = 4000.0f / (depth + 1.0f);
-        float wx = (x - 320.0f) * z / 100.0f;
-        float gx = std::fabs(std::fmod(std::fabs(wx) + 10.0f, 20.0f) - 10.0f) * 100.0f / z;
-        float gz = std::fabs(std::fmod(z + 10.0f, 20.0f) - 10.0f) * (depth + 1.0f) * (depth + 1.0f) / 4000.0f;
-        float line = std::max(smoothstep(1.6f, 0.4f, gx), smoothstep(1.3f, 0.3f, gz));
+        float line = floor_grid_line(x, depth, 320.0f, 4000.0f, 100.0f, 1.6f, 1.3f);
         Rgb floor = rgb_mix(rgb_hex(0x160830), rgb_hex(0x05020c), smoothstep(0.0f, 180.0f, depth));
         Rgb glow = rgb_mix(rgb_hex(0xff4fd8), rgb_hex(0x50d0ff), smoothstep(0.0f, 180.0f, depth));
         float fade = smoothstep(0.0f, 14.0f, depth);

@@ -29,11 +29,7 @@ Canvas draw_background() {
             return sky;
         }
         float depth = y - horizon;
-        float z = 3000.0f / (depth + 1.0f);
-        float wx = (x - 268.0f) * z / 90.0f;
-        float gx = std::fabs(std::fmod(std::fabs(wx) + 10.0f, 20.0f) - 10.0f) * 90.0f / z;
-        float gz = std::fabs(std::fmod(z + 10.0f, 20.0f) - 10.0f) * (depth + 1.0f) * (depth + 1.0f) / 3000.0f;
-        float line = std::max(smoothstep(1.5f, 0.4f, gx), smoothstep(1.2f, 0.3f, gz));
+        float line = floor_grid_line(x, depth, 268.0f, 3000.0f, 90.0f, 1.5f, 1.2f);
         Rgb floor = rgb_mix(rgb_hex(0x12062a), rgb_hex(0x04020a), smoothstep(0.0f, 120.0f, depth));
         Rgb glow = rgb_mix(rgb_hex(0xff4fd8), rgb_hex(0x3a80c0), smoothstep(0.0f, 140.0f, depth));
         floor = rgb_mix(floor, glow, line * 0.75f);
