@@ -2,11 +2,13 @@
 
 #include "demo/progress.h"
 #include "demo/script.h"
+#include "demo/stats.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "resources/blit.h"
 #include "resources/pack.h"
 #include "shell/raster_driver.h"
+#include "shell/setup_dialog.h"
 
 uint32_t demo_start_ms;
 Image frame_image;
@@ -49,6 +51,7 @@ bool segment_run(int32_t k) {
         demo_segment_t = t;
         segment_draw(k, t);
         current_driver->present(nullptr);
+        stats_frame_shown();
         if (end_after && !(uint32_t(t) < end)) break;
     }
     return true;
@@ -91,6 +94,7 @@ void demo_load() {
 }
 
 void demo_run() {
+    stats_begin(setup_start_us);
     demo_load();
     demo_start_ms = plat_clock_ms();
     music_play(&demo_music, 44100);
@@ -113,5 +117,6 @@ void demo_run() {
         demo_screenshot_key();
         end_screen_draw();
         current_driver->present(nullptr);
+        stats_frame_shown();
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine3d/load3ds_reader.h"
 #include "engine3d/scene.h"
@@ -300,12 +301,9 @@ void scene_load_3ds(const char* path, Scene* scene) {
     mm_free(buffer);
     if (!refusal) return;
     if (refusal == LOAD3DS_NOT_3DS) file_error(LOAD3DS_NOT_3DS, path);
-    if (refusal == LOAD3DS_BAD_MORPH)
-        printf("3ds error: %s\n", LOAD3DS_BAD_MORPH);
-    else
-        printf("3ds error: %s (%s)\n", refusal, path);
-    fflush(stdout);
-    resources_exit(1);
+    std::string line = std::string("3ds error: ") + refusal;
+    if (refusal != LOAD3DS_BAD_MORPH) line = line + " (" + path + ")";
+    resources_fatal((line + "\n").c_str());
 }
 
 void scene_load_textures(Scene* scene, const char* directory) {

@@ -75,8 +75,9 @@ TEST_F(ShellTest, ChosenModeGivesTheSizeAndWindowedTakesTheDesktopDepth) {
         EXPECT_EQ(screen_bpp, c.expected_bpp) << c.desktop_bpp << " " << c.windowed << " " << c.chosen_bpp;
         EXPECT_EQ(headless_surface().bpp, c.expected_bpp);
         EXPECT_EQ(headless_window().fullscreen, !c.windowed);
-        EXPECT_EQ(headless_window().width, screen_width);
-        EXPECT_EQ(headless_window().height, screen_height);
+        // Windowed, the 4 x 2 frame is scaled up to fit the 1920 x 1080 desktop.
+        EXPECT_EQ(headless_window().width, c.windowed ? 1920 : screen_width);
+        EXPECT_EQ(headless_window().height, c.windowed ? 960 : screen_height);
     }
 }
 
