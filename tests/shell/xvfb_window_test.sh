@@ -8,7 +8,8 @@
 #  2. the demo started in an empty folder: Escape leaves the setup dialog open, Enter starts
 #     the demo, a window opens, and the missing pack ends it with its message, also in a
 #     message box naming the places looked, and after Enter in the box with status 1;
-#  3. Exit, the fifth control in tab order, ends the program with status 1 and no window.
+#  3. the toggles look plainly pressed or released (blue or not), both ways round; Exit, the
+#     fifth control in tab order, ends the program with status 1 and no window.
 # Usage: xvfb_window_test.sh colours|demo VIRRASTEL PROBE X11_WATCH XWD_PIXELS
 # (the two halves run as separate tests, each with its own server, so they can run side by side)
 set -u
@@ -179,7 +180,7 @@ wait "$demo_pid"
 status=$?
 [ "$status" = 1 ] || fail "demo ended with $status, not 1"
 
-# ---- 3. Exit, reached with Tab from the first control: status 1, no demo window ----
+# ---- 3. the toggles' looks; Exit, reached with Tab: status 1, no demo window ----
 (cd "$tmp/run" && exec ./virrastel >"$tmp/exit.log" 2>&1) &
 demo_pid=$!
 pids+=($demo_pid)
@@ -189,8 +190,27 @@ dialog=$(head -n1 "$tmp/dialog")
 sleep 0.5
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
+# The two toggles, pressed and released, must look plainly different: a pressed one is
+# blue. Fullscreen starts pressed, Always on top released; Space on each swaps that.
+toggles_look() {
+  xwd -silent -id "$dialog" -out "$tmp/dialog.xwd" || fail "xwd of the dialog failed"
+  local px fs top
+  px=$("$xwd_pixels" "$tmp/dialog.xwd" 40 316 40 355) || fail "cannot read the dialog dump"
+  fs=$(echo "$px" | sed -n 's/^40,316 //p')
+  top=$(echo "$px" | sed -n 's/^40,355 //p')
+  echo "$(is_blue "$fs") $(is_blue "$top")"
+}
+is_blue() {
+  local r=$((16#${1:0:2})) g=$((16#${1:2:2})) b=$((16#${1:4:2}))
+  if ((b > r + 80 && b > g + 40)); then echo pressed; else echo released; fi
+}
+[ "$(toggles_look)" = "pressed released" ] || fail "toggles at start look $(toggles_look)"
+xdotool key space shift+Tab space  # Fullscreen off, then back to Always on top, on
+sleep 0.5
+[ "$(toggles_look)" = "released pressed" ] || fail "swapped toggles look $(toggles_look)"
 echo "-- exit" >>"$tmp/watch.log"
-xdotool key Tab Tab Tab Tab Return  # Fullscreen, list, SoundConfig, Start!, Exit
+# From Always on top round to Fullscreen, list, SoundConfig, Start!, Exit
+xdotool key Tab Tab Tab Tab Tab Return
 wait_for '! kill -0 $demo_pid 2>/dev/null' 100 || fail "Exit did not end the program"
 wait "$demo_pid"
 status=$?
