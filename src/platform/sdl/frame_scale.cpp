@@ -98,6 +98,10 @@ void frame_scale_run(FrameScale& scale, const uint32_t* src, int32_t src_width, 
             for (int32_t x = 0; x < src_width; x++) mixed[x] = blend(line[x], below[x], wy);
             line = mixed;
         }
-        for (int32_t x = 0; x < dst_width; x++) out[x] = blend(line[first[x]], line[second[x]], weight[x]);
+        // Most columns sit inside a big pixel: a copy, not a blend.
+        for (int32_t x = 0; x < dst_width; x++) {
+            const uint32_t w = weight[x];
+            out[x] = w ? blend(line[first[x]], line[second[x]], w) : line[first[x]] & 0xFFFFFF;
+        }
     }
 }

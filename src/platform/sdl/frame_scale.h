@@ -1,6 +1,6 @@
 // Scaling a frame into the window: by the largest whole multiple with nearest pixels, then
 // the rest of the way linearly. Big pixels stay crisp and even; only the seams between them
-// are blended, one output pixel wide at most.
+// are blended, an output pixel or two wide.
 #pragma once
 #include <cstdint>
 #include <vector>
