@@ -3,6 +3,7 @@
 // window's size in the window's format is written straight into the window surface; any
 // other goes through the mode surface and is scaled (frame_scale) into the window.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstring>
@@ -83,6 +84,26 @@ Placement placement_now() {
     p.direct = p.frame.w == surface->w && p.frame.h == surface->h &&
                p.target->format->format == surface->format->format;
     return p;
+}
+
+// Whether a window manager runs on the window's X display (one that says so on the root
+// window, as every current one does). Other systems always have one.
+bool window_manager_present(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool present = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                      XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
+                   type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return present;
 }
 
 // Black around the frame: cheap next to the frame, and nothing stale survives a resize.
@@ -203,9 +224,9 @@ bool plat_window_open(const char* title, int32_t width, int32_t height, bool ful
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (fullscreen) {
-        // Borderless and as large as the desktop as well, so the window covers the screen
-        // even where no window manager honours the full-screen request.
-        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        // Borderless and as large as the desktop, so the window covers the screen even where
+        // no window manager honours the full-screen request (asked for below).
+        flags = SDL_WINDOW_BORDERLESS;
         SDL_Rect bounds;
         if (SDL_GetDisplayBounds(0, &bounds) == 0) {
             x = bounds.x;
@@ -229,6 +250,10 @@ bool plat_window_open(const char* title, int32_t width, int32_t height, bool ful
             SDL_FreeSurface(icon);
         }
     }
+    // Only a window manager grants full screen; without one (a bare X server: kiosks, tests)
+    // SDL would wait 100 ms for an answer that never comes.
+    if (fullscreen && window_manager_present(window))
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_Surface* shown = SDL_GetWindowSurface(window);
     if (!shown) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
