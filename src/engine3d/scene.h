@@ -105,6 +105,10 @@ struct SceneObject {
     int32_t is_dummy;
     int32_t has_mapping;        // the file gave texture coordinates
     int32_t clip_mask;          // view-plane bits crossed by the box this frame
+    // For a keyframer node that places a mesh again: the object whose vertices, normals,
+    // triangles and face materials this one shares (its own are the filler vertices and
+    // face records the renderer writes). Null for an object that owns its arrays.
+    SceneObject* instance_of;
 };
 
 struct Material {

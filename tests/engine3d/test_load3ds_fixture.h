@@ -11,13 +11,15 @@
 
 struct Loaded3ds {
     std::unique_ptr<Scene> scene;
+    Load3dsStatus status;
     std::string refusal;  // empty on success
 };
 
 inline Loaded3ds read3ds(const std::vector<uint8_t>& bytes) {
-    Loaded3ds out{std::make_unique<Scene>(), {}};
-    const char* refusal = scene_read_3ds(bytes.data(), bytes.size(), out.scene.get());
-    if (refusal) out.refusal = refusal;
+    Loaded3ds out{std::make_unique<Scene>(), Load3dsStatus::ok, {}};
+    const Load3dsRefusal refusal = scene_read_3ds(bytes.data(), bytes.size(), out.scene.get());
+    out.status = refusal.status;
+    out.refusal = refusal.text;
     return out;
 }
 
