@@ -595,20 +595,6 @@ TEST(Load3ds, MalformedFilesAreRefusedWithOneLine) {
     }
 }
 
-// A file on disk through the virtual files, and the lines the failures print.
-class Load3dsFile : public ::testing::Test {
-protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("virr_load3ds_" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string write(const char* name, const std::vector<uint8_t>& bytes) {
-        const std::string path = (dir / name).string();
-        EXPECT_TRUE(write_file_bytes(path.c_str(), bytes));
-        return path;
-    }
-};
-
 TEST_F(Load3dsFile, LoadsFromDisk) {
     const std::string path = write("scene.3ds", write3ds(hierarchy_scene()));
     Scene scene{};
@@ -624,6 +610,13 @@ TEST_F(Load3dsFile, FailuresPrintTheirLineAndExitWithOne) {
     d.meshes = {triangle_mesh("t", {0, 0, 0}, {1, 0, 0}, {0, 1, 0})};
     d.meshes[0].faces = {{0, 1, 9}};
     const std::string broken = write("broken.3ds", write3ds(d));
+    Node3dsDesc morphing{.name = "t"};
+    Key3dsDesc ghost;
+    ghost.morph_target = "ghost";
+    morphing.morph = std::vector{ghost};
+    d.meshes[0].faces = {{0, 1, 2}};
+    d.nodes = {morphing};
+    const std::string bad_morph = write("morph.3ds", write3ds(d));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The lines go to standard output; the child sends it to standard error to be matched.
     auto load = [](const std::string& path) {
@@ -637,31 +630,22 @@ TEST_F(Load3dsFile, FailuresPrintTheirLineAndExitWithOne) {
                 "FILE ERROR: Not a valid 3ds file \\(.*bad.3ds\\)\n");
     EXPECT_EXIT(load(broken), ::testing::ExitedWithCode(1),
                 "3ds error: face 0 of \"t\" uses a vertex beyond its 3 vertices \\(.*broken.3ds\\)\n");
+    EXPECT_EXIT(load(bad_morph), ::testing::ExitedWithCode(1), "3ds error: invalid 3ds file\n");
 }
 
 #ifdef VIRRTOOL_PATH
-std::string run_tool(const std::string& args, int& status) {
-    std::string out;
-    FILE* p = popen((std::string(VIRRTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    status = WEXITSTATUS(pclose(p));
-    return out;
-}
-
 TEST_F(Load3dsFile, InfoToolDescribesTheLoadedScene) {
     Scene3dsDesc d = hierarchy_scene();
     d.materials = {{.name = "glass", .texture_file = "a\"b.pcx", .transparency = 30.0f}};
     d.meshes[0].groups = {{"glass", {0}}, {"extra", {}}};
     const std::string path = write("info.3ds", write3ds(d));
     int status = -1;
-    const std::string out = run_tool("3ds-info " + path, status);
+    const std::string out = run_virrtool("3ds-info " + path, status);
     EXPECT_EQ(status, 0) << out;
     for (const char* expected : {
              "\"first_frame\": 2,", "\"last_frame\": 80,", "\"material_count\": 1,",
              "{\"name\": \"B\", \"vertices\": 3, \"faces\": 1, \"dummy\": false, \"node_id\": 2, "
-             "\"parent_id\": 1, \"parent\": \"D\", \"mapped\": false}",
+             "\"parent_id\": 1, \"parent\": \"D\", \"mapped\": false, \"instance_of\": null, \"box\": [[",
              "\"parent\": null",
              "{\"name\": \"cam\", \"position\": [0, 0, -10], \"target\": [0, 0, 0], \"roll\": 0, \"fov\": 50}",
              "{\"name\": \"sun\", \"position\": [0, 10, 0], \"colour\": [1, 1, 1]}",
@@ -674,7 +658,7 @@ TEST_F(Load3dsFile, InfoToolDescribesTheLoadedScene) {
     broken.meshes = {triangle_mesh("t", {0, 0, 0}, {1, 0, 0}, {0, 1, 0})};
     broken.meshes[0].groups = {{"m", {4}}};
     const std::string bad = write("bad.3ds", write3ds(broken));
-    const std::string refusal = run_tool("3ds-info " + bad, status);
+    const std::string refusal = run_virrtool("3ds-info " + bad, status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(refusal, "3ds error: face group \"m\" names face 4 of 1 in \"t\" (" + bad + ")\n");
 }
