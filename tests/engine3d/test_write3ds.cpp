@@ -72,4 +72,33 @@ TEST(Write3ds, ChunksNestAndOptionalPartsAreLeftOut) {
     EXPECT_EQ(u32(k, 70), 9u);
 }
 
+TEST(Write3ds, InstanceNameStandsWhereTheNodeSays) {
+    // An object node alone in the keyframer: list its chunks in order.
+    using Place = InstanceName3dsPlace;
+    struct Case {
+        Place place;
+        std::vector<uint16_t> order;
+    };
+    const Case cases[] = {
+        {Place::before_header, {CHUNK_NODE_ID, CHUNK_INSTANCE_NAME, CHUNK_NODE_HEADER, CHUNK_PIVOT, CHUNK_POSITION_TRACK}},
+        {Place::after_header, {CHUNK_NODE_ID, CHUNK_NODE_HEADER, CHUNK_INSTANCE_NAME, CHUNK_PIVOT, CHUNK_POSITION_TRACK}},
+        {Place::after_pivot, {CHUNK_NODE_ID, CHUNK_NODE_HEADER, CHUNK_PIVOT, CHUNK_INSTANCE_NAME, CHUNK_POSITION_TRACK}},
+        {Place::after_tracks, {CHUNK_NODE_ID, CHUNK_NODE_HEADER, CHUNK_PIVOT, CHUNK_POSITION_TRACK, CHUNK_INSTANCE_NAME}},
+    };
+    for (const Case& c : cases) {
+        Scene3dsDesc d;
+        Node3dsDesc n{.name = DUMMY_NODE_NAME, .pivot = Vector3{0, 0, 0}, .instance_name = "d",
+                      .instance_name_place = c.place};
+        n.position = std::vector<Key3dsDesc>{};
+        d.nodes = {n};
+        const std::vector<uint8_t> b = write3ds(d);
+        // main (6) > mesh data (6) > keyframer (6) > segment (14) > node (6) > its chunks
+        const size_t node = 6 + 6 + 6 + 14;
+        ASSERT_EQ(u16(b, node), CHUNK_OBJECT_NODE);
+        std::vector<uint16_t> order;
+        for (size_t at = node + 6; at < node + u32(b, node + 2); at += u32(b, at + 2)) order.push_back(u16(b, at));
+        EXPECT_EQ(order, c.order) << int(c.place);
+    }
+}
+
 }  // namespace
