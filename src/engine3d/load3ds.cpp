@@ -11,7 +11,7 @@
 #include "engine3d/scene.h"
 #include "resources/memory.h"
 #include "resources/pack.h"
-#include "shell/raster_driver.h"
+#include "engine3d/raster_driver.h"
 
 namespace {
 constexpr int MAX_DEPTH = 32;  // real files nest about six deep; bounds the recursion
