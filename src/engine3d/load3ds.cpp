@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "engine3d/load3ds_reader.h"
+#include "engine3d/raster_driver.h"
 #include "engine3d/scene.h"
 #include "resources/memory.h"
 #include "resources/pack.h"
-#include "engine3d/raster_driver.h"
 
 namespace {
 constexpr int MAX_DEPTH = 32;  // real files nest about six deep; bounds the recursion

@@ -14,7 +14,7 @@
 
 #include "content/lib/pcx_write.h"
 #include "engine3d/animate.h"
-#include "shell/raster_driver.h"
+#include "engine3d/raster_driver.h"
 #include "test_load3ds_fixture.h"
 
 namespace {
