@@ -135,6 +135,9 @@ void mp3_output_append(const uint8_t* pcm, size_t bytes) {
 bool mp3_decoder_setup(mpg123_handle* decoder) {
     if (mpg123_param(decoder, MPG123_DOWN_SAMPLE, 0, 0) != MPG123_OK) return false;
     // The library would warn on every damaged frame; the one reason decoding ended is enough.
+    // The input cannot seek: without the seek buffer the decoder cannot look at the next
+    // header before trusting one it found in junk, and takes compressed or random bytes for
+    // frames.
     if (mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SEEKBUFFER, 0) != MPG123_OK) return false;
     if (mpg123_format_none(decoder) != MPG123_OK) return false;
     const long* rates = nullptr;
