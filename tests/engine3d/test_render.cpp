@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "engine3d/face_clip.h"
@@ -282,7 +283,8 @@ TEST(Render, ViewPlanesFollowSceneAndTarget) {
 
 // Face submission on hand-made camera-space faces.
 struct FaceFixture {
-    Scene* scene = new Scene{};
+    std::unique_ptr<Scene> scene_owner = std::make_unique<Scene>();  // too big for the stack
+    Scene* scene = scene_owner.get();
     Material material{};
     FillVertex v[3]{};
     Face face{};

@@ -46,7 +46,7 @@ inline void write_file(const std::string& path, const std::vector<uint8_t>& byte
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);  // data() may be null
     std::fclose(f);
 }
 

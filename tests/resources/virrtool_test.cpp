@@ -9,6 +9,7 @@
 #include "content/lib/pcx_write.h"
 #include "resources/screenshot.h"
 #include "resources_fixture.h"
+#include "support/sanitizer.h"
 
 #ifdef VIRRTOOL_PATH
 
@@ -80,7 +81,7 @@ TEST_F(Virrtool, PackCreateListExtract) {
     pack_entry(claims, "big", "ZLIB", bytes_of("a few bytes"), &packed);
     claims[3 + 1 + 4] = claims[3 + 1 + 4 + 1] = claims[3 + 1 + 4 + 2] = claims[3 + 1 + 4 + 3] = 0xFF;
     write_file("claims.dat", claims);
-    ToolRun claimed = virrtool("pack extract claims.dat big big.out", "ulimit -v 1048576; ");
+    ToolRun claimed = virrtool("pack extract claims.dat big big.out", virr_memory_cap_1g());
     EXPECT_EQ(claimed.status, 1);
     EXPECT_NE(claimed.err.find("entry shorter than its size"), std::string::npos) << claimed.err;
 
