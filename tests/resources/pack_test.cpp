@@ -93,7 +93,8 @@ TEST_F(Pack, ReadsStopAtTheEntryEndAndResumeAtTheirOwnPlace) {
     }
 }
 
-// Packs cut short or carrying impossible headers stop with one line and status 1.
+// Damaged packs are refused by pack_open as a whole, whichever entry is asked for later,
+// with one line and status 1. pack_check names the first damaged entry.
 TEST_F(Pack, DamagedPacksEndWithOneLine) {
     std::vector<uint8_t> good;
     pack_entry(good, "good", "NCMP", bytes_of("fine"));
@@ -106,40 +107,146 @@ TEST_F(Pack, DamagedPacksEndWithOneLine) {
     long_name.push_back(0x05);
     std::vector<uint8_t> past_end;
     pack_entry(past_end, "x", "NCMP", bytes_of("abcd"));
-    past_end[1 + 1 + 4 + 4] = 200;  // stored length 200, only 4 bytes follow
+    past_end[stored_field("x")] = 200;  // stored length 200, only 4 bytes follow
     std::vector<uint8_t> negative;
     pack_entry(negative, "x", "NCMP", bytes_of("abcd"));
-    std::memset(&negative[1 + 1 + 4 + 4], 0xFF, 4);  // -1 as a signed length
-    std::vector<uint8_t> corrupt_zlib;
-    auto zipped = gzip(pattern(1000));
-    for (size_t i = 10; i < zipped.size() - 8; i++) zipped[i] = 0xFF;  // reserved block type
-    pack_entry(corrupt_zlib, "z", "ZLIB", pattern(1000), &zipped);
+    std::memset(&negative[stored_field("x")], 0xFF, 4);  // -1 as a signed length
+
+    std::vector<uint8_t> ncmp_short = good;
+    put_u32(ncmp_short, stored_field("good"), 3);  // 3 of its 4 bytes; the fourth starts a name
+    ncmp_short.insert(ncmp_short.end(), {0x05, 'N', 'C', 'M', 'P', 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<uint8_t> claims, few = gzip(bytes_of("a few bytes"));
+    pack_entry(claims, "z", "ZLIB", bytes_of("a few bytes"), &few);
+    put_u32(claims, size_field("z"), 0xFFFFFFFFu);  // the gzip trailer says 11
 
     struct Case {
         const char* what;
         std::vector<uint8_t> pack;
+        int64_t damaged_at;  // the entry pack_check names
     } cases[] = {
-        {"cut inside a name", with(bytes_of("data\\lo"))},
-        {"cut inside the header", with({'x', 0x05, 'N', 'C', 'M', 'P', 4, 0})},
-        {"empty name", with({0x05, 'N', 'C', 'M', 'P', 0, 0, 0, 0, 0, 0, 0, 0})},
-        {"name too long", with(long_name)},
-        {"data past the end", past_end},
-        {"negative stored length", negative},
-        {"corrupt gzip data", corrupt_zlib},
+        {"bytes after the last entry", with(bytes_of("data\\lo")), 21},
+        {"cut inside the header", with({'x', 0x05, 'N', 'C', 'M', 'P', 4, 0}), 21},
+        {"empty name", with({0x05, 'N', 'C', 'M', 'P', 0, 0, 0, 0, 0, 0, 0, 0}), 21},
+        {"name too long", with(long_name), 21},
+        {"data past the end", past_end, 0},
+        {"negative stored length", negative, 0},
+        {"zlib stored length 3 bytes long", stored_length_off_pack(3), 0},
+        {"zlib stored length 3 bytes short", stored_length_off_pack(-3), 0},
+        {"ncmp stored length shorter than its size", ncmp_short, 0},
+        {"zlib size disagrees with the gzip length", claims, 0},
     };
     for (const Case& c : cases) {
-        std::string path = open_pack(c.pack);
-        Ending end = run_to_end([] {
-            read_all("z");
-            read_all("wanted");
+        std::string path = (dir / "test.dat").string();
+        write_file(path, c.pack);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        PackCheck check = pack_check(f);
+        std::fclose(f);
+        EXPECT_EQ(check.damaged_at, c.damaged_at) << c.what;
+        EXPECT_NE(check.reason, nullptr) << c.what;
+
+        Ending end = run_to_end([&] {
+            open_pack(c.pack);
+            read_all("good");
+            read_all("data\\tun1.3ds");
         });
         EXPECT_EQ(end.status, 1) << c.what;
         EXPECT_EQ(end.out, "FILE ERROR: Library file is damaged (" + path + ")\n") << c.what;
         close_pack();
     }
-    // An entry in front of the damage is still found.
-    open_pack(with(bytes_of("data\\lo")));
-    EXPECT_EQ(read_all("good"), bytes_of("fine"));
+
+    // The sound versions of the same packs pass, every entry seen.
+    struct Sound {
+        std::vector<uint8_t> pack;
+        int entries;
+    } sounds[] = {{good, 1}, {stored_length_off_pack(0), 2}, {{}, 0}};
+    static int seen;
+    for (const Sound& sound : sounds) {
+        std::string path = (dir / "test.dat").string();
+        write_file(path, sound.pack);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        seen = 0;
+        EXPECT_EQ(pack_check(f, [](const PackEntry&) { seen++; }).damaged_at, -1);
+        std::fclose(f);
+        EXPECT_EQ(seen, sound.entries);
+    }
+    open_pack(stored_length_off_pack(0));
+    EXPECT_EQ(read_all("data\\tun1.3ds"), bytes_of("tunnel"));
+}
+
+// A "ZLIB" entry read to its size must end there with a matching gzip trailer. Each of
+// these passes pack_open's check (the trailer's length field agrees with the header) and
+// is caught only by reading it.
+TEST_F(Pack, ZlibEntryMustMatchItsTrailer) {
+    const std::vector<uint8_t> content = pattern(5000);
+    // Level 0: one stored deflate block, so a changed content byte still inflates to the
+    // same length and only the CRC-32 can tell.
+    auto gzip_stored = [&] {
+        z_stream z{};
+        deflateInit2(&z, 0, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        std::vector<uint8_t> out(deflateBound(&z, uLong(content.size())) + 32);
+        z.next_in = const_cast<Bytef*>(content.data());
+        z.avail_in = uInt(content.size());
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(z.total_out);
+        deflateEnd(&z);
+        return out;
+    };
+    const std::vector<uint8_t> zipped = gzip(content);
+    auto entry = [](const std::vector<uint8_t>& data, uint32_t size) {
+        std::vector<uint8_t> p;
+        pack_entry(p, "z", "ZLIB", std::vector<uint8_t>(size), &data);
+        return p;
+    };
+    auto isize_bytes = [](uint32_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; };
+
+    std::vector<uint8_t> middle = gzip_stored();
+    middle[middle.size() / 2] ^= 0x40;
+    std::vector<uint8_t> crc = zipped;
+    crc[crc.size() - 8] ^= 0x01;
+    std::vector<uint8_t> longer = zipped;  // header and trailer both claim 4999
+    put_u32(longer, longer.size() - 4, 4999);
+    std::vector<uint8_t> shorter = zipped;  // both claim 5001
+    put_u32(shorter, shorter.size() - 4, 5001);
+    std::vector<uint8_t> cut(zipped.begin(), zipped.begin() + 200);  // the middle of the deflate data is gone
+    cut.insert(cut.end(), zipped.end() - 8, zipped.end());
+    std::vector<uint8_t> invalid = zipped;
+    for (size_t i = 10; i < invalid.size() - 8; i++) invalid[i] = 0xFF;  // reserved block type
+    std::vector<uint8_t> trailing = zipped;  // four more stored bytes, spelling the length again
+    for (uint8_t b : isize_bytes(5000)) trailing.push_back(b);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> pack;
+    } cases[] = {
+        {"content changed in the middle", entry(middle, 5000)},
+        {"crc-32 field changed", entry(crc, 5000)},
+        {"size smaller than the inflated length", entry(longer, 4999)},
+        {"size larger than the inflated length", entry(shorter, 5001)},
+        {"deflate data cut in the middle", entry(cut, 5000)},
+        {"deflate data invalid", entry(invalid, 5000)},
+        {"bytes after the gzip trailer", entry(trailing, 5000)},
+    };
+    for (const Case& c : cases) {
+        std::string path = open_pack(c.pack);  // sound as far as the table goes
+        Ending end = run_to_end([] { read_all("z"); });
+        EXPECT_EQ(end.status, 1) << c.what;
+        EXPECT_EQ(end.out, "FILE ERROR: Library file is damaged (" + path + ")\n") << c.what;
+        close_pack();
+    }
+    // Undamaged, either way of compressing, read whole or in pieces.
+    for (const auto& data : {zipped, gzip_stored()}) {
+        open_pack(entry(data, 5000));
+        std::string name = "z";
+        VFile* f = vfile_open(name.data());
+        ASSERT_NE(f->stream, nullptr);
+        std::vector<uint8_t> got(5000);
+        EXPECT_EQ(vfile_read(f, got.data(), 1234) + vfile_read(f, got.data() + 1234, 5000), 5000u);
+        EXPECT_EQ(got, content);
+        vfile_close(f);
+        close_pack();
+    }
 }
 
 TEST_F(Pack, ZlibEntryThatIsNotGzipIsMissing) {
