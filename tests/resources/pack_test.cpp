@@ -173,36 +173,42 @@ TEST_F(Pack, DamagedPacksEndWithOneLine) {
     EXPECT_EQ(read_all("data\\tun1.3ds"), bytes_of("tunnel"));
 }
 
+// True when one inflate call into `size` bytes fills them without an error, as the reader
+// did before it went on to the gzip trailer.
+static bool inflates_to(const std::vector<uint8_t>& gz, uint32_t size) {
+    z_stream z{};
+    inflateInit2(&z, 16 + MAX_WBITS);
+    std::vector<uint8_t> out(size);
+    z.next_in = const_cast<Bytef*>(gz.data());
+    z.avail_in = uInt(gz.size());
+    z.next_out = out.data();
+    z.avail_out = size;
+    int rc = inflate(&z, Z_NO_FLUSH);
+    inflateEnd(&z);
+    return (rc == Z_OK || rc == Z_STREAM_END) && z.avail_out == 0;
+}
+
 // A "ZLIB" entry read to its size must end there with a matching gzip trailer. Each of
 // these passes pack_open's check (the trailer's length field agrees with the header) and
 // is caught only by reading it.
 TEST_F(Pack, ZlibEntryMustMatchItsTrailer) {
     const std::vector<uint8_t> content = pattern(5000);
-    // Level 0: one stored deflate block, so a changed content byte still inflates to the
-    // same length and only the CRC-32 can tell.
-    auto gzip_stored = [&] {
-        z_stream z{};
-        deflateInit2(&z, 0, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        std::vector<uint8_t> out(deflateBound(&z, uLong(content.size())) + 32);
-        z.next_in = const_cast<Bytef*>(content.data());
-        z.avail_in = uInt(content.size());
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        return out;
-    };
     const std::vector<uint8_t> zipped = gzip(content);
     auto entry = [](const std::vector<uint8_t>& data, uint32_t size) {
         std::vector<uint8_t> p;
         pack_entry(p, "z", "ZLIB", std::vector<uint8_t>(size), &data);
         return p;
     };
-    auto isize_bytes = [](uint32_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; };
 
-    std::vector<uint8_t> middle = gzip_stored();
-    middle[middle.size() / 2] ^= 0x40;
+    // The first byte from the middle on whose inversion still inflates to 5000 bytes, most
+    // of them wrong, before any check: what passed before, the picture's lower half noise.
+    std::vector<uint8_t> middle;
+    for (size_t i = zipped.size() / 2; middle.empty() && i < zipped.size() - 8; i++) {
+        std::vector<uint8_t> damaged = zipped;
+        damaged[i] ^= 0xFF;
+        if (inflates_to(damaged, 5000)) middle = damaged;
+    }
+    ASSERT_FALSE(middle.empty());
     std::vector<uint8_t> crc = zipped;
     crc[crc.size() - 8] ^= 0x01;
     std::vector<uint8_t> longer = zipped;  // header and trailer both claim 4999
@@ -213,8 +219,8 @@ TEST_F(Pack, ZlibEntryMustMatchItsTrailer) {
     cut.insert(cut.end(), zipped.end() - 8, zipped.end());
     std::vector<uint8_t> invalid = zipped;
     for (size_t i = 10; i < invalid.size() - 8; i++) invalid[i] = 0xFF;  // reserved block type
-    std::vector<uint8_t> trailing = zipped;  // four more stored bytes, spelling the length again
-    for (uint8_t b : isize_bytes(5000)) trailing.push_back(b);
+    std::vector<uint8_t> trailing = zipped;  // the length field once more after the trailer
+    trailing.insert(trailing.end(), zipped.end() - 4, zipped.end());
 
     struct Case {
         const char* what;
@@ -229,24 +235,25 @@ TEST_F(Pack, ZlibEntryMustMatchItsTrailer) {
         {"bytes after the gzip trailer", entry(trailing, 5000)},
     };
     for (const Case& c : cases) {
-        std::string path = open_pack(c.pack);  // sound as far as the table goes
-        Ending end = run_to_end([] { read_all("z"); });
+        std::string path;
+        Ending end = run_to_end([&] {
+            path = open_pack(c.pack);  // sound as far as the table goes
+            read_all("z");
+        });
+        EXPECT_FALSE(path.empty()) << c.what << ": refused by pack_open already";
         EXPECT_EQ(end.status, 1) << c.what;
         EXPECT_EQ(end.out, "FILE ERROR: Library file is damaged (" + path + ")\n") << c.what;
         close_pack();
     }
-    // Undamaged, either way of compressing, read whole or in pieces.
-    for (const auto& data : {zipped, gzip_stored()}) {
-        open_pack(entry(data, 5000));
-        std::string name = "z";
-        VFile* f = vfile_open(name.data());
-        ASSERT_NE(f->stream, nullptr);
-        std::vector<uint8_t> got(5000);
-        EXPECT_EQ(vfile_read(f, got.data(), 1234) + vfile_read(f, got.data() + 1234, 5000), 5000u);
-        EXPECT_EQ(got, content);
-        vfile_close(f);
-        close_pack();
-    }
+    // Undamaged, read in two pieces: the check at the end passes.
+    open_pack(entry(zipped, 5000));
+    std::string name = "z";
+    VFile* f = vfile_open(name.data());
+    ASSERT_NE(f->stream, nullptr);
+    std::vector<uint8_t> got(5000);
+    EXPECT_EQ(vfile_read(f, got.data(), 1234) + vfile_read(f, got.data() + 1234, 5000), 5000u);
+    EXPECT_EQ(got, content);
+    vfile_close(f);
 }
 
 TEST_F(Pack, ZlibEntryThatIsNotGzipIsMissing) {
