@@ -127,6 +127,35 @@ static bool read_at(FILE* stream, int64_t offset, uint8_t* out, size_t count) {
     return std::fseek(stream, long(offset), SEEK_SET) == 0 && std::fread(out, 1, count, stream) == count;
 }
 
+// Inflates a gzip entry whole, output dropped: sound when the stream ends exactly with its
+// stored bytes, its CRC-32 and length fields match (zlib checks them at the end), and it
+// gave `size` bytes.
+static bool gzip_entry_sound(FILE* stream, const PackEntry& entry) {
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;  // 16: gzip wrapper
+    uint8_t input[16384], output[65536];
+    int64_t offset = entry.data_start;
+    uint32_t left = entry.stored_length;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (z.avail_in == 0) {
+            if (left == 0) break;  // cut short
+            uint32_t chunk = std::min<uint32_t>(sizeof input, left);
+            if (!read_at(stream, offset, input, chunk)) break;
+            offset += chunk;
+            left -= chunk;
+            z.next_in = input;
+            z.avail_in = chunk;
+        }
+        z.next_out = output;
+        z.avail_out = sizeof output;
+        rc = inflate(&z, Z_NO_FLUSH);
+    }
+    const bool sound = rc == Z_STREAM_END && z.avail_in == 0 && left == 0 && z.total_out == entry.size;
+    inflateEnd(&z);
+    return sound;
+}
+
 PackCheck pack_check(FILE* stream, void (*each)(const PackEntry&)) {
     struct stat st;
     if (fstat(fileno(stream), &st) != 0 || std::fseek(stream, 0, SEEK_SET) != 0) return {0, "the file cannot be read"};
@@ -143,12 +172,14 @@ PackCheck pack_check(FILE* stream, void (*each)(const PackEntry&)) {
         uint8_t magic[2];
         if (std::memcmp(entry.tag, "ZLIB", 4) == 0 && entry.stored_length >= 2 &&
             read_at(stream, entry.data_start, magic, 2) && magic[0] == 0x1F && magic[1] == 0x8B) {
-            // The gzip trailer's last field is the content length modulo 2^32.
+            // The gzip trailer's last field is the content length modulo 2^32: a quick
+            // look at it first spares inflating a stream whose length cannot match.
             uint8_t trailer[4];
             if (entry.stored_length < GZIP_MIN_LENGTH ||
                 !read_at(stream, entry.data_start + entry.stored_length - 4, trailer, 4) ||
                 read_u32(trailer) != entry.size)
                 return {entry.start, "gzip length field differs from the size"};
+            if (!gzip_entry_sound(stream, entry)) return {entry.start, "gzip data damaged"};
         }
         if (each) each(entry);
         if (std::fseek(stream, long(entry.data_start + entry.stored_length), SEEK_SET) != 0)

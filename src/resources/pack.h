@@ -52,10 +52,11 @@ struct PackCheck {
 // virrtool pack list. The table runs from byte 0 to exactly the end of the file: each
 // entry has a name of 1 to 255 bytes, 0x05, a whole 12-byte header and its stored data
 // inside the file. A "NCMP" entry stores exactly its size. A "ZLIB" entry that holds a
-// gzip stream (it begins with 1F 8B) is at least 18 bytes long and ends with the gzip
-// length field, which equals its size; its CRC-32 is checked when it is read to the end.
-// Other tags are not examined here (they stop the program only when asked for). `each`,
-// when given, is called for every entry before the damage, in pack order.
+// gzip stream (it begins with 1F 8B) inflates to exactly its size, its gzip trailer
+// (CRC-32 and length) matches, and no stored byte follows the trailer. ZLIB entries that
+// are not gzip (missing when asked for) and other tags (fatal only when asked for) are not
+// examined further. `each`, when given, is called for every entry before the damage, in
+// pack order.
 PackCheck pack_check(FILE* stream, void (*each)(const PackEntry&) = nullptr);
 // Lower-cases `name` in place while a pack is open; never returns null.
 VFile* vfile_open(char* name);

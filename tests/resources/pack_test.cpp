@@ -136,11 +136,7 @@ TEST_F(Pack, DamagedPacksEndWithOneLine) {
         {"zlib size disagrees with the gzip length", claims, 0},
     };
     for (const Case& c : cases) {
-        std::string path = (dir / "test.dat").string();
-        write_file(path, c.pack);
-        FILE* f = std::fopen(path.c_str(), "rb");
-        PackCheck check = pack_check(f);
-        std::fclose(f);
+        PackCheck check = check_pack(c.pack);
         EXPECT_EQ(check.damaged_at, c.damaged_at) << c.what;
         EXPECT_NE(check.reason, nullptr) << c.what;
 
@@ -150,7 +146,7 @@ TEST_F(Pack, DamagedPacksEndWithOneLine) {
             read_all("data\\tun1.3ds");
         });
         EXPECT_EQ(end.status, 1) << c.what;
-        EXPECT_EQ(end.out, "FILE ERROR: Library file is damaged (" + path + ")\n") << c.what;
+        EXPECT_EQ(end.out, "FILE ERROR: Library file is damaged (" + (dir / "test.dat").string() + ")\n") << c.what;
         close_pack();
     }
 
@@ -188,9 +184,9 @@ static bool inflates_to(const std::vector<uint8_t>& gz, uint32_t size) {
     return (rc == Z_OK || rc == Z_STREAM_END) && z.avail_out == 0;
 }
 
-// A "ZLIB" entry read to its size must end there with a matching gzip trailer. Each of
-// these passes pack_open's check (the trailer's length field agrees with the header) and
-// is caught only by reading it.
+// A "ZLIB" entry must inflate to exactly its size and end there with a matching gzip
+// trailer. pack_open refuses such a pack; an entry damaged after the pack was opened is
+// refused when it is read to its size.
 TEST_F(Pack, ZlibEntryMustMatchItsTrailer) {
     const std::vector<uint8_t> content = pattern(5000);
     const std::vector<uint8_t> zipped = gzip(content);
@@ -235,14 +231,17 @@ TEST_F(Pack, ZlibEntryMustMatchItsTrailer) {
         {"bytes after the gzip trailer", entry(trailing, 5000)},
     };
     for (const Case& c : cases) {
-        std::string path;
-        Ending end = run_to_end([&] {
-            path = open_pack(c.pack);  // sound as far as the table goes
+        EXPECT_EQ(check_pack(c.pack).damaged_at, 0) << c.what;
+        const std::string line = "FILE ERROR: Library file is damaged (" + (dir / "test.dat").string() + ")\n";
+        Ending end = run_to_end([&] { open_pack(c.pack); });
+        EXPECT_EQ(end.status, 1) << c.what;
+        EXPECT_EQ(end.out, line) << c.what;
+        end = run_to_end([&] {
+            open_pack_unchecked(c.pack);
             read_all("z");
         });
-        EXPECT_FALSE(path.empty()) << c.what << ": refused by pack_open already";
         EXPECT_EQ(end.status, 1) << c.what;
-        EXPECT_EQ(end.out, "FILE ERROR: Library file is damaged (" + path + ")\n") << c.what;
+        EXPECT_EQ(end.out, line) << c.what;
         close_pack();
     }
     // Undamaged, read in two pieces: the check at the end passes.

@@ -134,6 +134,24 @@ protected:
         pack_open(path.c_str());
         return path;
     }
+    // pack_check's verdict on these pack bytes, written into the scratch directory.
+    PackCheck check_pack(const std::vector<uint8_t>& pack) {
+        std::string path = (dir / "test.dat").string();
+        write_file(path, pack);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        PackCheck check = pack_check(f);
+        std::fclose(f);
+        return check;
+    }
+    // As open_pack, without pack_open's check: a pack changed on disk after it was opened.
+    std::string open_pack_unchecked(const std::vector<uint8_t>& pack) {
+        std::string path = (dir / "test.dat").string();
+        write_file(path, pack);
+        close_pack();
+        std::snprintf(pack_path, sizeof pack_path, "%s", path.c_str());
+        pack_stream = std::fopen(path.c_str(), "rb");
+        return path;
+    }
     // The whole content of a data file through the virtual-file layer.
     static std::vector<uint8_t> read_all(const char* name) {
         std::string copy(name);
