@@ -90,6 +90,10 @@ TEST_F(Virrtool, PackCreateListExtract) {
 TEST_F(Virrtool, DamagedPackIsRefusedAlikeEverywhere) {
     std::vector<uint8_t> trailing = stored_length_off_pack(0);
     trailing.insert(trailing.end(), {'d', 'a', 't', 'a'});
+    std::vector<uint8_t> crc = stored_length_off_pack(0);
+    const std::string first = "data\\trapp.3ds";
+    const size_t stored = crc[stored_field(first)] | size_t(crc[stored_field(first) + 1]) << 8;
+    crc[stored_field(first) + 4 + stored - 8] ^= 0x01;  // the first entry's CRC-32
     struct Case {
         const char* what;
         std::vector<uint8_t> pack;
@@ -97,6 +101,7 @@ TEST_F(Virrtool, DamagedPackIsRefusedAlikeEverywhere) {
         {"bytes after the last entry", trailing},
         {"stored length 3 bytes long", stored_length_off_pack(3)},
         {"stored length 3 bytes short", stored_length_off_pack(-3)},
+        {"crc-32 of an entry changed", crc},
     };
     for (const Case& c : cases) {
         write_file("virr.dat", c.pack);
