@@ -88,6 +88,10 @@ static EntryRead pack_read_entry(FILE* stream, int64_t pack_size, PackEntry& ent
     for (;;) {
         int c = std::fgetc(stream);
         if (c == EOF) {
+            if (std::ferror(stream)) {
+                reason = "the file cannot be read";
+                return EntryRead::DAMAGED;
+            }
             if (length == 0) return EntryRead::END;
             reason = "the file ends inside a name";
             return EntryRead::DAMAGED;
