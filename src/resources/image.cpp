@@ -194,9 +194,10 @@ static void jpeg_error_exit(j_common_ptr cinfo) {
 
 // libjpeg reports data cut short or corrupt ("Premature end of JPEG file", "Corrupt JPEG
 // data: ...") as warnings (level -1) and goes on with grey or garbage; such a file is
-// refused like a failed decode. Trace messages (level 0 and up) stay silent.
+// refused like a failed decode. Trace messages are shown as libjpeg shows them.
 static void jpeg_emit_message(j_common_ptr cinfo, int msg_level) {
     if (msg_level < 0) jpeg_error_exit(cinfo);
+    if (cinfo->err->trace_level >= msg_level) (*cinfo->err->output_message)(cinfo);
 }
 
 // Decodes a whole JPEG held in memory. Returns 0 on success, 1 on a libjpeg error or
