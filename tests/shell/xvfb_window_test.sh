@@ -114,7 +114,7 @@ grep -qx "char 115" "$tmp/probe-hold.log" || fail "s typed into the window did n
 # Arguments: depth, then the expected colours of the four quadrants.
 fullscreen_probe() {
   local depth=$1
-  probe_start "$tmp/probe-fs$depth.log" fullscreen "$depth"
+  probe_start "$tmp/probe-fs$depth.log" fullscreen "$depth" ${size:-}
   grep -q "^bpp $depth$" "$tmp/probe-fs$depth.log" || fail "the full-screen probe did not open at $depth bits"
   sleep 0.3
   xwd -silent -root -out "$tmp/screen.xwd" || fail "xwd failed"
@@ -129,12 +129,21 @@ fullscreen_probe() {
 768,576 $5"
   [ "$(cat "$tmp/screen-pixels.log")" = "$expected" ] ||
     fail "the $depth-bit full-screen frame is not what was presented: $(cat "$tmp/screen-pixels.log")"
+  if [ -n "${size:-}" ]; then
+    "$xwd_pixels" "$tmp/screen.xwd" 511 383 512 383 511 384 512 384 >"$tmp/seam.log" ||
+      fail "cannot read the screen dump"
+    [ "$(tail -n4 "$tmp/seam.log" | tr '\n' ' ')" = "511,383 $2 512,383 $3 511,384 $4 512,384 $5 " ] ||
+      fail "the $size frame was not shown unscaled: $(cat "$tmp/seam.log")"
+  fi
   probe_escape "full screen, $depth bits"
 }
 fullscreen_probe 32 A5C3E7 123456 FF0000 01FE80
 # 3-3-2 indices BF, 02, E0, 1C; their 6-bit entries (40,48,56), (0,0,16), (56,0,0), (0,48,32)
 # shown as v << 2 | v >> 4.
 fullscreen_probe 8 A2C3E3 000041 E30000 00C382
+# The desktop's own size goes into the window surface unscaled: the quadrants meet at the
+# exact middle.
+size=1024x768 fullscreen_probe 32 A5C3E7 123456 FF0000 01FE80
 
 fi
 
