@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "engine3d/face_clip.h"
-#include "test_render_support.h"
+#include "render_fixture.h"
 
 using namespace render_test;
 
@@ -246,18 +246,11 @@ TEST(Render, HierarchyVisits) {
 }
 
 TEST(Render, InvalidSceneEndsWithTheEngineLine) {
-    ExitTrap trap;
     Scene empty{};
     Frame frame(8, 8);
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        scene_render(&empty, nullptr, 0, &frame.image);
-    } catch (const ExitTrap::Exit& e) {
-        status = e.status;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "3D Error: not a valid scene\n\n");
-    EXPECT_EQ(status, 1);
+    const Ending end = run_to_end([&] { scene_render(&empty, nullptr, 0, &frame.image); });
+    EXPECT_EQ(end.out, "3D Error: not a valid scene\n\n");
+    EXPECT_EQ(end.status, 1);
 }
 
 TEST(Render, ViewPlanesFollowSceneAndTarget) {

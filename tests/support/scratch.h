@@ -1,0 +1,41 @@
+// A fresh folder for one test (or one fuzzer run), removed with its content when the Scratch
+// goes. ctest runs test programs side by side, so the name holds the process id and a count.
+// The name is lower case: with a pack open, vfile_open lower-cases the names it is given.
+#pragma once
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+struct Scratch {
+    std::filesystem::path dir;
+    std::filesystem::path left;  // the current folder before enter(), empty if not entered
+
+    explicit Scratch(std::string leaf, const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        for (char& c : leaf) c = char(std::tolower(static_cast<unsigned char>(c)));
+        static int count = 0;
+        for (;;) {
+            dir = base / (leaf + "_" + std::to_string(::getpid()) + "_" + std::to_string(count++));
+            std::error_code ec;
+            if (std::filesystem::create_directories(dir, ec)) break;
+            if (ec) std::abort();  // no scratch space: nothing that follows could work
+        }
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!left.empty()) std::filesystem::current_path(left, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // Makes the folder the current one until the Scratch goes.
+    void enter() {
+        if (left.empty()) left = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+};
