@@ -9,6 +9,23 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
+
+// Every folder this process made, swept when it ends through exit(): a death test's child
+// ends inside the test, before the Scratch that made the folder goes. Only the maker's own
+// folders: a forked child must not sweep away the folders its parent is still using.
+inline std::vector<std::filesystem::path>& scratch_made() {
+    static const pid_t maker = ::getpid();
+    static std::vector<std::filesystem::path>* made = [] {
+        std::atexit([] {
+            if (::getpid() != maker) return;
+            std::error_code ec;
+            for (const std::filesystem::path& dir : *made) std::filesystem::remove_all(dir, ec);
+        });
+        return new std::vector<std::filesystem::path>;  // never freed: the sweep runs last
+    }();
+    return *made;
+}
 
 struct Scratch {
     std::filesystem::path dir;
@@ -23,6 +40,7 @@ struct Scratch {
             if (std::filesystem::create_directories(dir, ec)) break;
             if (ec) std::abort();  // no scratch space: nothing that follows could work
         }
+        scratch_made().push_back(dir);
     }
     ~Scratch() {
         std::error_code ec;
