@@ -26,7 +26,7 @@ float ease(float t, float a, float b);
 // gave it, except a camera without a field-of-view track, which gets DEFAULT_FOV.
 void scene_animate_cameras(Scene* scene, float frame);
 void scene_animate_lights(Scene* scene, float frame);
-// ORs 0x40 into the mode of every transparent material.
+// ORs MODE_TRANSPARENT into the mode of every transparent material.
 void scene_update_materials(Scene* scene);
 // world_matrix = parent's world matrix * translation * scale * rotation of the frame; the
 // parent must be updated first.

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine3d/fill_edge.h"
+#include "engine3d/fill_pixel.h"
 #include "engine3d/raster.h"
 
 namespace {
@@ -326,11 +327,7 @@ struct TextureAddKernel {
             const int32_t end = std::min(i + SPAN_STEP, n);
             for (; i < end; ++i) {
                 if (z > d[i]) {
-                    const uint32_t a = tex[texel_index(uc, vc)], b = tex2[texel_index(u2c, v2c)];
-                    uint32_t out = 0;
-                    for (int shift = 0; shift < 24; shift += 8)
-                        out |= std::min(((a >> shift) & 0xFF) + ((b >> shift) & 0xFF), 255u) << shift;
-                    p[i] = out;
+                    p[i] = pixel_add_saturate(tex[texel_index(uc, vc)], tex2[texel_index(u2c, v2c)]);
                     d[i] = z;
                 }
                 uc += du;
