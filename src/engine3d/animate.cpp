@@ -195,6 +195,8 @@ void object_update_matrix(SceneObject* object, float frame) {
     object->world_matrix = m;
 }
 
+int32_t scene_last_frame(const Scene* scene) { return scene->last_frame < 0 ? 0 : scene->last_frame; }
+
 void camera_build_view(Camera* camera) {
     constexpr double PI = 3.141592653589793;
     const Vector3 d = vector_sub(camera->target, camera->position);

@@ -198,7 +198,10 @@ inline uint32_t table_lookup(const uint8_t* table, uint32_t texel, uint32_t leve
            uint32_t(table[level_r * 256 + ((texel >> 16) & 0xFF)]) << 16;
 }
 
-// A 16.16 value stepping linearly across the span, as an integer level 0..255.
+// A 16.16 value stepping linearly across the span, as an integer level 0..255. Levels
+// outside that range (vertex values beyond 0..255, or rounding at the ends of a span)
+// are clamped, so a channel of mode 36 never spills into its neighbour and a table row
+// of modes 5 and 37 is never read outside the table.
 struct LinearLevel {
     int32_t start, step;
     LinearLevel(float s, float dx) : start(fill_nearest(s)), step(fill_nearest(dx)) {}
@@ -271,7 +274,8 @@ struct TextureColourKernel {
     }
 };
 
-// 36: interpolated per-vertex colour; red lands in bits 0-7 and blue in bits 16-23.
+// 36: interpolated per-vertex colour, each channel clamped to 0..255; red lands in bits
+// 0-7 and blue in bits 16-23.
 struct ColourKernel {
     static constexpr int N = 4;
     void load(const FillVertex& v, float* out) const {

@@ -51,7 +51,7 @@ VIRR_FILLER(fill_texture_shade);    // MODE_TEXTURE_SHADE: through the colour ta
 VIRR_FILLER(fill_texture2);         // MODE_TEXTURE2: second texture
 VIRR_FILLER(fill_texture_add);      // MODE_TEXTURE_ADD: texture plus second texture, saturated
 VIRR_FILLER(fill_depth);            // MODE_DEPTH: depth only
-VIRR_FILLER(fill_colour);           // MODE_COLOUR: interpolated per-vertex colour
+VIRR_FILLER(fill_colour);           // MODE_COLOUR: interpolated per-vertex colour, clamped to 0..255
 VIRR_FILLER(fill_texture_colour);   // MODE_TEXTURE_COLOUR: through the colour table per channel
 VIRR_FILLER(fill_nothing);          // transparent codes: draws nothing
 #undef VIRR_FILLER

@@ -24,7 +24,9 @@ extern uint32_t wire_colour;      // colour of wire edges, 0x00RRGGBB
 enum : int32_t { PLANE_FRONT = 0, PLANE_LEFT, PLANE_RIGHT, PLANE_BOTTOM, PLANE_TOP, PLANE_COUNT };
 
 // Draws one frame of scene at frame into target (null: the driver's screen-sized frame
-// buffer). camera may be null: identity view, DEFAULT_FOV.
+// buffer). camera may be null: identity view, DEFAULT_FOV. A field of view outside
+// (0, 180) degrees (or not a number) has no usable projection and is drawn with
+// DEFAULT_FOV.
 void scene_render(Scene* scene, Camera* camera, float frame, Image* target);
 void scene_render_geometry(Scene* scene, Camera* camera, uint32_t* pixels, float frame);
 

@@ -299,6 +299,7 @@ TEST(Fill, ModesWithoutDemoUse) {
         uint32_t colour;
         uint32_t expected;  // pixel at (2, 2)
         bool depth_written;
+        float red = 10.5f, green = 20.5f, blue = 30.5f;
     };
     const Case cases[] = {
         {"flat 34", fill_flat, &m, nullptr, 0x445566, 0x445566, true},
@@ -312,6 +313,10 @@ TEST(Fill, ModesWithoutDemoUse) {
         {"add 9 without texture2", fill_texture_add, &m, nullptr, 0, 0x102030, true},
         {"depth 35", fill_depth, &m, nullptr, 0, 0, true},
         {"colour 36", fill_colour, &m, nullptr, 0, 30u << 16 | 20u << 8 | 10u, true},
+        // Channels beyond 0..255 clamp instead of spilling into their neighbours.
+        {"colour 36 out of range", fill_colour, &m, nullptr, 0, 0u << 16 | 255u << 8 | 255u, true, 300, 1000, -20},
+        {"colour table 37 out of range", fill_texture_colour, &m, table.data(), 0,
+         uint32_t(127 + 1) << 16 | uint32_t(0 + 2) << 8 | (127 + 3), true, 1000, -7, 256},
         {"colour table 37", fill_texture_colour, &m, table.data(), 0,
          uint32_t(5 + 1) << 16 | uint32_t(10 + 2) << 8 | (15 + 3), true},
         {"nothing", fill_nothing, &m, nullptr, 0x445566, 0, false},
@@ -320,6 +325,7 @@ TEST(Fill, ModesWithoutDemoUse) {
     for (const Case& c : cases) {
         Target t(8, 8);
         FillVertex a = v(0, 0), b = v(8, 0), d = v(0, 8);
+        for (FillVertex* p : {&a, &b, &d}) p->red = c.red, p->green = c.green, p->blue = c.blue;
         c.fill(&a, &b, &d, c.colour, c.table, c.material, t.pixels(), t.depth());
         EXPECT_EQ(t.at(2, 2), c.expected) << c.name;
         EXPECT_EQ(t.depth()[2 * 8 + 2], c.depth_written ? 0.5f : 0.0f) << c.name;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <numbers>
 
 #include "engine3d/face_clip.h"
 #include "engine3d/fill_line.h"
+#include "engine3d/render_project.h"
 #include "engine3d/render_submit.h"
 #include "test_render_support.h"
 
@@ -280,6 +283,59 @@ TEST(Render, ViewPlanesFollowSceneAndTarget) {
     const double b = std::atan2(64.0, projection_scale_x) - 1e-6;
     EXPECT_FLOAT_EQ(second->view_planes[PLANE_LEFT][0], float(std::cos(b)));
     EXPECT_FLOAT_EQ(second->view_planes[PLANE_RIGHT][2], float(std::sin(b)));
+}
+
+// A field of view outside (0, 180) degrees has no usable projection: 49 degrees is used.
+TEST(Render, FieldOfViewOutsideTheOpenRangeUsesTheDefault) {
+    Scene* scene = scene_from(square_scene());
+    scene->materials[0].mode = MODE_FLAT;
+    Frame frame(64, 48);
+    Camera camera = scene->cameras[0];
+    camera.fov = DEFAULT_FOV;
+    scene_render_geometry(scene, &camera, frame.pixels.data(), 0);
+    const float default_scale = projection_scale_x;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float fov : {0.0f, -30.0f, 180.0f, 250.0f, nan, inf, -inf}) {
+        camera.fov = fov;
+        scene_render_geometry(scene, &camera, frame.pixels.data(), 0);
+        EXPECT_EQ(last_fov, DEFAULT_FOV) << fov;
+        EXPECT_EQ(projection_scale_x, default_scale) << fov;
+    }
+    for (float fov : {0.5f, 179.5f}) {  // inside: used as given
+        camera.fov = fov;
+        scene_render_geometry(scene, &camera, frame.pixels.data(), 0);
+        EXPECT_EQ(last_fov, fov);
+        EXPECT_NE(projection_scale_x, default_scale) << fov;
+    }
+}
+
+// Sprites at projected points (the flares): on or behind the camera plane, or projected
+// beyond 1e8 pixels, nothing is placed.
+TEST(Render, PointProjectionSkipsPointsBehindAndBeyondRange) {
+    Frame frame(64, 48);  // centre (32, 24)
+    projection_scale_x = 100;
+    projection_scale_y = -100;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x, y, z;
+        bool placed;
+        int32_t sx, sy;
+    };
+    const Case cases[] = {
+        {0.5f, 0.25f, 2, true, 57, 11},  {-0.5f, 0, 1, true, -18, 24}, {0, 0, 0, false, 0, 0},
+        {0, 0, -1, false, 0, 0},         {0, 0, nan, false, 0, 0},     {1e7f, 0, 1, false, 0, 0},
+        {0, -9.9e5f, 1, true, 32, 99000024},  // just inside 1e8
+        {0, 1e30f, 1e-30f, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FillVertex v{};
+        v.x = c.x, v.y = c.y, v.z = c.z;
+        int32_t sx = 0, sy = 0;
+        EXPECT_EQ(point_project(v, &sx, &sy), c.placed) << c.x << "," << c.y << "," << c.z;
+        if (c.placed) {
+            EXPECT_EQ(std::pair(sx, sy), std::pair(c.sx, c.sy)) << c.x << "," << c.y << "," << c.z;
+        }
+    }
 }
 
 // Face submission on hand-made camera-space faces.
