@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         if (scene_read_3ds(data, size, &scene).status == Load3dsStatus::ok && scene.objects) {
             // The modes the demo uses, one chosen per material from the input's last byte.
-            static const int32_t modes[] = {0x01, 0x02, 0x10, 0x82, 0x41, 0x00, 0x24, 0x09};
+            static const int32_t modes[] = {MODE_TEXTURE, MODE_FLAT,  MODE_WIRE, MODE_WIRE_ADD | MODE_FLAT,
+                                            MODE_TRANSPARENT | MODE_TEXTURE, 0, MODE_COLOUR, MODE_TEXTURE_ADD};
             const uint8_t pick = size ? data[size - 1] : 0;
             for (int32_t i = 0; i < MAX_MATERIALS; ++i) {
                 scene.materials[i].mode |= modes[(pick + i) & 7];

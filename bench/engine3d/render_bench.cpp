@@ -84,4 +84,4 @@ void BM_scene_render(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_scene_render)->ArgName("mode")->Arg(1)->Arg(2)->Arg(0x10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scene_render)->ArgName("mode")->Arg(MODE_TEXTURE)->Arg(MODE_FLAT)->Arg(MODE_WIRE)->Unit(benchmark::kMillisecond);

@@ -84,6 +84,11 @@ TEST_F(ScriptTest, SegmentEndsFollowTheScenesAndAShortTunnelDoesNotRunForever) {
     EXPECT_EQ(segment_end(3), 0u);
     script_scenes[4].last_frame = INT32_MAX;
     EXPECT_EQ(segment_end(5), 2147483774u);
+    // A negative last_frame counts as 0: trapp's segment ends at once, the rooms' after 127.
+    script_scenes[2].last_frame = -400;
+    EXPECT_EQ(segment_end(4), 0u);
+    script_scenes[4].last_frame = -500;
+    EXPECT_EQ(segment_end(5), 127u);
 }
 
 // The end picture fades in during segment 5 only once t passes twice the scene's length.

@@ -33,7 +33,7 @@ struct RenderTarget {
         current_driver = &raster32_driver;
         raster32_driver.depth_buffer = depth.data();
         raster32_driver.frame_buffer = pixels.data();
-        raster32_driver.mode = 1;
+        raster32_driver.mode = MODE_TEXTURE;
         raster32_driver.draw_triangle = fill_texture;
         image = image_wrap(uint32_t(w), uint32_t(h), pixels.data());
     }
