@@ -22,7 +22,8 @@ inline std::vector<std::filesystem::path>& scratch_made() {
             std::error_code ec;
             for (const std::filesystem::path& dir : *made) std::filesystem::remove_all(dir, ec);
         });
-        return new std::vector<std::filesystem::path>;  // never freed: the sweep runs last
+        // Never freed, so it is still there for the sweep whatever order statics go in.
+        return new std::vector<std::filesystem::path>;
     }();
     return *made;
 }
