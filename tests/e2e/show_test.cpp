@@ -21,6 +21,8 @@
 #include "shell/display.h"
 #include "entry/entry.h"
 #include "shell/shell.h"
+#include "support/frame_hash.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -69,15 +71,6 @@ std::filesystem::path program_dir() { return std::filesystem::read_symlink("/pro
 
 bool pack_missing() { return !std::filesystem::exists(program_dir() / "virr.dat"); }
 
-uint64_t frame_hash(const HeadlessFrame& f) {
-    uint64_t h = 1469598103934665603ull;
-    for (int32_t y = 0; y < f.height; y++) {
-        const uint8_t* row = f.pixels + size_t(y) * f.pitch;
-        for (int32_t i = 0; i < f.width * 4; i++) h = (h ^ row[i]) * 1099511628211ull;
-    }
-    return h;
-}
-
 std::vector<uint32_t> frame_pixels(const HeadlessFrame& f) {
     std::vector<uint32_t> out(size_t(f.width) * f.height);
     for (int32_t y = 0; y < f.height; y++)
@@ -100,19 +93,8 @@ double shot_difference(const std::vector<uint32_t>& frame) {
 
 // A fresh directory as the current one, so "shoot.jpg" lands there; the pack is then found
 // beside the test program.
-struct TempDir {
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir;
-    TempDir() {
-        char name[] = "/tmp/virr_e2e_XXXXXX";
-        dir = mkdtemp(name);
-        std::filesystem::current_path(dir);
-    }
-    ~TempDir() {
-        std::filesystem::current_path(old);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+struct TempDir : Scratch {
+    TempDir() : Scratch("virr_e2e") { enter(); }
 };
 
 void headless_show(int32_t width, int32_t height) {
@@ -165,7 +147,7 @@ void show_sink(const HeadlessFrame& f, void* user) {
     Recorder& r = *static_cast<Recorder*>(user);
     check_pending_shot(r, f);
     int32_t segment = demo_segment, t = segment >= 1 && segment <= 5 ? demo_segment_t : 0;
-    r.frames.push_back({segment, t, frame_hash(f)});
+    r.frames.push_back({segment, t, frame_hash(f.pixels, f.width * 4, f.height, size_t(f.pitch))});
     if (segment == DEMO_LOADING) {
         if (r.load_bar.empty() ? load_progress_bar_drawn != 0 : r.load_bar.back() != load_progress_bar_drawn)
             r.load_bar.push_back(load_progress_bar_drawn);
