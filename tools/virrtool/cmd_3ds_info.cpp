@@ -78,8 +78,11 @@ void print_array(const char* name, int32_t count, const Item* items, Print print
 }
 
 int run_3ds_info(int argc, char** argv) {
+    if (argc == 2 && argv[1][0] == '-' && argv[1][1])
+        return virr_usage_error(info_command, (std::string("unknown option ") + argv[1]).c_str());
     if (argc != 2) return virr_usage_error(info_command, "expected one FILE.3ds");
     scene_load_3ds(argv[1], &scene);  // prints its line and exits on failure
+    virr_data_output();
 
     std::printf("{\n  \"first_frame\": %d,\n  \"last_frame\": %d,\n  \"material_count\": %d,\n",
                 scene.first_frame, scene.last_frame, scene.material_count);
