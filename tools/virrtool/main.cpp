@@ -78,8 +78,9 @@ static void print_overview(FILE* out) {
     std::fprintf(out,
                  "\n'virrtool COMMAND --help' describes one command.\n"
                  "\n"
-                 "capture and bench run the show from virr.dat, looked for in the current folder,\n"
-                 "then beside virrtool, then in ../share/virrastel from virrtool's folder.\n"
+                 "virr.dat, the show that capture and bench run, is looked for in the current\n"
+                 "folder, then beside virrtool, then in ../share/virrastel from virrtool's folder\n"
+                 "(/usr/share/virrastel/virr.dat when installed from the package).\n"
                  "\n"
                  "Exit status: 0 done; 1 bad input (a file that is not what the command reads,\n"
                  "a value outside what the input holds) or a failure on the way; 2 a usage error.\n"
