@@ -91,7 +91,7 @@ RasterDriver raster32_driver = {
     raster32_clear_depth,
     raster32_shutdown,
     raster_set_mode,
-    1,
+    MODE_TEXTURE,
     nullptr,
     nullptr,
 };

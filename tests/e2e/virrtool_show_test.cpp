@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace {
 
 std::filesystem::path program_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
@@ -34,16 +36,8 @@ std::string run(const std::string& command, int* status) {
 
 std::string virrtool() { return (program_dir() / "virrtool").string(); }
 
-struct TempDir {
-    std::filesystem::path dir;
-    TempDir() {
-        char name[] = "/tmp/virr_tool_XXXXXX";
-        dir = mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+struct TempDir : Scratch {
+    TempDir() : Scratch("virr_tool") {}
 };
 
 TEST(VirrtoolShow, BenchPrintsOneLinePerSegmentAndTheOverallLine) {

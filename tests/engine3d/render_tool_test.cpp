@@ -11,19 +11,16 @@
 #include <string>
 
 #include "content/lib/pcx_write.h"
-#include "test_render_support.h"
+#include "render_fixture.h"
+#include "support/scratch.h"
 
 using namespace render_test;
 
 namespace {
 
 struct RenderTool : testing::Test {
-    // One folder per test and process: ctest runs these tests side by side.
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-        ("virr_render_tool_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-         "_" + std::to_string(getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    Scratch scratch{"virr_render_tool"};
+    const std::filesystem::path& dir = scratch.dir;
     std::string path(const char* name) const { return (dir / name).string(); }
 
     // Runs virrtool render with args; returns the exit status and standard error.
