@@ -10,6 +10,7 @@
 #include "demo/script.h"
 #include "music/music.h"
 #include "platform/headless/headless.h"
+#include "resources/bands.h"
 #include "resources/blit.h"
 #include "shell/display.h"
 #include "shell/raster_driver.h"
@@ -23,10 +24,11 @@ int run_bench(int argc, char** argv);
 
 VirrCommand bench_command(
     "bench", "time per frame of every segment of the show",
-    "virrtool bench --size WxH [--frames N]\n"
+    "virrtool bench --size WxH [--frames N] [--threads N]\n"
     "  Loads the show on the headless layer at W x H, 32 bits, and draws N frames per\n"
     "  segment (default 300) spread evenly over each segment's length, each converted into\n"
-    "  a 32-bit surface. Prints one line per segment and an overall line.",
+    "  a 32-bit surface. Prints one line per segment and an overall line. --threads draws\n"
+    "  each frame in that many bands side by side (default: one per core).",
     run_bench);
 
 // The headless clock reads whole milliseconds: the first one whose reading truncates to
@@ -54,6 +56,10 @@ int run_bench(int argc, char** argv) {
             if (std::sscanf(value, "%dx%d%c", &width, &height, &extra) != 2 || width < 1 || height < 1 ||
                 width > 16384 || height > 16384)
                 return virr_usage_error(bench_command, "--size wants WxH, for example 640x480");
+        } else if (arg == "--threads") {
+            if (std::sscanf(value, "%d%c", &band_threads_option, &extra) != 1 || band_threads_option < 1 ||
+                band_threads_option > BANDS_MAX)
+                return virr_usage_error(bench_command, "--threads wants a whole number from 1 to 16");
         } else if (arg == "--frames") {
             if (std::sscanf(value, "%d%c", &frames, &extra) != 1 || frames < 1 || frames > 1000000)
                 return virr_usage_error(bench_command, "--frames wants a whole number from 1 to 1000000");

@@ -24,6 +24,7 @@
 #include "shell/display.h"
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
+#include "resources/bands.h"
 #include "virrtool/command.h"
 #include "virrtool/headless_show.h"
 
@@ -34,10 +35,12 @@ int run_capture(int argc, char** argv);
 VirrCommand capture_command(
     "capture", "the whole show offline, frame-exact, to PNG frames + WAV or a video file",
     "virrtool capture --size WxH --fps N --out DIR|FILE.mp4|FILE.mkv [--end-seconds S]\n"
+    "                 [--threads N]\n"
     "  Runs the show on the headless layer at W x H, 32 bits, the clock advancing exactly\n"
     "  1/N second per frame, from the loading screen to S seconds (default 5) of the end\n"
     "  screen. A folder receives frame_000000.png ... and sound.wav (what the sound kit\n"
-    "  played); a .mp4 or .mkv file is encoded with ffmpeg (H.264 and AAC).",
+    "  played); a .mp4 or .mkv file is encoded with ffmpeg (H.264 and AAC). --threads draws\n"
+    "  each frame in that many bands side by side (default: one per core).",
     run_capture);
 
 struct CaptureOptions {
@@ -267,6 +270,12 @@ bool parse_options(int argc, char** argv, CaptureOptions* o, std::string* error)
             }
         } else if (arg == "--out") {
             o->out = value;
+        } else if (arg == "--threads") {
+            if (std::sscanf(value, "%d%c", &band_threads_option, &extra) != 1 || band_threads_option < 1 ||
+                band_threads_option > BANDS_MAX) {
+                *error = "--threads wants a whole number from 1 to 16";
+                return false;
+            }
         } else if (arg == "--end-seconds") {
             if (std::sscanf(value, "%lf%c", &o->end_seconds, &extra) != 1 || !(o->end_seconds >= 0) ||
                 o->end_seconds > 3600) {
