@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,19 +17,27 @@ int32_t band_threads_option = 0;
 
 namespace {
 
-// One job at a time: the caller publishes it under a new generation number, each worker
-// runs its band of it and counts itself off in `pending`.
+// Each operation is cut into this many strips of rows per thread, and the threads take
+// strips in turn from one counter: a thread whose rows are quick to draw, or that the
+// system lets run while another waits for a core, takes more of them. The caller never
+// waits for a worker that has not started, only for strips being drawn.
+constexpr int32_t STRIPS_PER_THREAD = 4;
+
+// One job at a time, described by one word: its generation (bits 32-63), its number of
+// strips (bits 16-31) and the next strip to take (bits 0-15). Taking a strip is one
+// compare-and-swap on the word, so a worker that wakes late can never take a strip of a
+// later job by mistake, and the job's other fields are read only with a strip in hand.
 struct Pool {
     std::thread workers[BANDS_MAX];
     int32_t worker_count = 0;
-    std::atomic<uint32_t> generation{0};
-    std::atomic<int32_t> pending{0};
+    std::atomic<uint64_t> job{0};
+    std::atomic<int32_t> strips_done{0};
     std::atomic<bool> stopping{false};
-    // Sleeping: workers wait on `wake` for a new generation, the caller on `done` for
-    // `pending` to reach 0; both are changed or announced under the mutex.
+    // Sleeping: workers wait on `wake` for a new generation, the caller on `done` for the
+    // last strip; both are announced under the mutex.
     std::mutex mutex;
     std::condition_variable wake, done;
-    // The job of the current generation; written before the generation is advanced.
+    // The job's rows and work; written before its word is published.
     int32_t rows = 0;
     BandWork work = nullptr;
     void* context = nullptr;
@@ -40,7 +49,11 @@ struct Pool {
 // must not tear them down.
 Pool& pool = *new Pool;
 
-// Set on the pool's threads while they run a band, so that an operation inside a band
+uint32_t generation_of(uint64_t job) { return uint32_t(job >> 32); }
+int32_t strips_of(uint64_t job) { return int32_t((job >> 16) & 0xFFFF); }
+int32_t next_of(uint64_t job) { return int32_t(job & 0xFFFF); }
+
+// Set on the pool's threads while they draw a strip, so that an operation inside a strip
 // runs in one piece instead of waiting on the pool it is part of.
 thread_local bool inside_band = false;
 
@@ -61,43 +74,51 @@ void wait_until(std::condition_variable& signal, Ready ready) {
     }
 }
 
-// Advances the generation: the workers start on the job published before.
-void publish() {
+// Publishes a job word; the workers wake for its generation.
+void publish(uint64_t job) {
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        pool.generation.fetch_add(1, std::memory_order_acq_rel);
+        pool.job.store(job, std::memory_order_release);
     }
     pool.wake.notify_all();
 }
 
-void run_band(int32_t band) {
-    const BandRows r = band_rows(band, pool.rows);
-    if (r.first < r.end) {
+// Draws strips of job `generation` until none is left.
+void run_strips(uint32_t generation) {
+    uint64_t job = pool.job.load(std::memory_order_acquire);
+    for (;;) {
+        if (generation_of(job) != generation || next_of(job) >= strips_of(job)) return;
+        if (!pool.job.compare_exchange_weak(job, job + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        const int32_t strip = next_of(job), strips = strips_of(job);
+        const int32_t first = int32_t(int64_t(pool.rows) * strip / strips);
+        const int32_t end = int32_t(int64_t(pool.rows) * (strip + 1) / strips);
         inside_band = true;
-        pool.work(pool.context, r.first, r.end);
+        if (first < end) pool.work(pool.context, first, end);
         inside_band = false;
+        if (pool.strips_done.fetch_add(1, std::memory_order_acq_rel) + 1 == strips) {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            pool.done.notify_one();
+        }
+        job = pool.job.load(std::memory_order_acquire);
     }
 }
 
 // `seen` is the generation when the worker was made: a job published before the thread
-// got going is still its to run.
-void worker_main(int32_t band, uint32_t seen) {
+// got going is still its to draw.
+void worker_main(uint32_t seen) {
     for (;;) {
-        wait_until(pool.wake, [&] { return pool.generation.load(std::memory_order_acquire) != seen; });
-        seen = pool.generation.load(std::memory_order_acquire);
+        wait_until(pool.wake, [&] { return generation_of(pool.job.load(std::memory_order_acquire)) != seen; });
+        seen = generation_of(pool.job.load(std::memory_order_acquire));
         if (pool.stopping.load(std::memory_order_acquire)) return;
-        run_band(band);
-        if (pool.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard<std::mutex> lock(pool.mutex);
-            pool.done.notify_one();
-        }
+        run_strips(seen);
     }
 }
 
 void Pool::stop() {
     if (!worker_count) return;
     stopping.store(true, std::memory_order_release);
-    publish();
+    publish(uint64_t(generation_of(job.load()) + 1) << 32);
     for (int32_t i = 0; i < worker_count; ++i) workers[i].join();
     worker_count = 0;
     stopping.store(false, std::memory_order_relaxed);
@@ -109,7 +130,6 @@ void Pool::stop() {
 void forget_workers() {
     for (int32_t i = 0; i < pool.worker_count; ++i) new (&pool.workers[i]) std::thread();
     pool.worker_count = 0;
-    pool.pending.store(0, std::memory_order_relaxed);
     band_count = 1;
 }
 
@@ -131,7 +151,8 @@ void bands_start(int32_t threads) {
     if (threads > BANDS_MAX) threads = BANDS_MAX;
     if (threads == band_count) return;
     pool.stop();
-    for (int32_t band = 1; band < threads; ++band) pool.workers[band - 1] = std::thread(worker_main, band, pool.generation.load());
+    const uint32_t generation = generation_of(pool.job.load());
+    for (int32_t i = 0; i + 1 < threads; ++i) pool.workers[i] = std::thread(worker_main, generation);
     pool.worker_count = threads - 1;
     static const bool fork_handled = pthread_atfork(nullptr, nullptr, forget_workers) == 0;
     (void)fork_handled;
@@ -140,19 +161,16 @@ void bands_start(int32_t threads) {
 
 void bands_stop() { pool.stop(); }
 
-BandRows band_rows(int32_t band, int32_t rows) {
-    const int64_t n = band_count;
-    return {int32_t(int64_t(rows) * band / n), int32_t(int64_t(rows) * (band + 1) / n)};
-}
-
 void bands_run(int32_t rows, BandWork work, void* context) {
     if (rows <= 0) return;
     if (band_count == 1 || inside_band) return work(context, 0, rows);
     pool.rows = rows;
     pool.work = work;
     pool.context = context;
-    pool.pending.store(band_count - 1, std::memory_order_relaxed);
-    publish();
-    run_band(0);
-    wait_until(pool.done, [] { return pool.pending.load(std::memory_order_acquire) == 0; });
+    const int32_t strips = std::min(rows, band_count * STRIPS_PER_THREAD);
+    pool.strips_done.store(0, std::memory_order_relaxed);
+    const uint32_t generation = generation_of(pool.job.load(std::memory_order_relaxed)) + 1;
+    publish(uint64_t(generation) << 32 | uint64_t(strips) << 16);
+    run_strips(generation);
+    wait_until(pool.done, [=] { return pool.strips_done.load(std::memory_order_acquire) == strips; });
 }

@@ -1,11 +1,11 @@
 // Horizontal bands of the frame, drawn side by side by a fixed pool of worker threads.
 //
-// The frame's rows are cut into band_count bands of nearly equal height; the calling
-// thread draws band 0 and each worker always draws the same other band, so a thread keeps
-// touching the same rows (and finds them in its cache) from one operation to the next.
-// An operation run in bands does exactly what it does in one piece, row by row: every
-// pixel is computed by the same code from the same inputs, so frames are bit-identical
-// for any thread count.
+// An operation's rows are cut into strips of nearly equal height, a few per thread, and
+// the calling thread and the workers take strips in turn until none is left (a thread
+// that the system keeps waiting for a core, or whose rows hold more triangles, simply
+// takes fewer). An operation run in strips does exactly what it does in one piece, row
+// by row: every pixel is computed by the same code from the same inputs, whichever thread
+// draws it, so frames are bit-identical for any thread count.
 //
 // With one thread there are no workers: everything runs on the calling thread.
 #pragma once
@@ -28,15 +28,9 @@ void bands_start(int32_t threads);
 // Ends the workers.
 void bands_stop();
 
-// Rows [first, end) of band `band` of `rows` rows; empty when there are more bands than rows.
-struct BandRows {
-    int32_t first, end;
-};
-BandRows band_rows(int32_t band, int32_t rows);
-
-// Runs work(context, first, end) once per band of `rows` rows, the bands side by side,
-// and returns when all are done. Empty bands are not called. Called from inside a band,
-// or with one thread, it runs all rows at once on the calling thread.
+// Runs work(context, first, end) once per strip of `rows` rows, the strips side by side,
+// and returns when all are done; every row is in exactly one strip. Called from inside a
+// strip, or with one thread, it runs all rows at once on the calling thread.
 using BandWork = void (*)(void* context, int32_t first, int32_t end);
 void bands_run(int32_t rows, BandWork work, void* context);
 

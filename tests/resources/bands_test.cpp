@@ -1,10 +1,11 @@
-// The band workers: how rows are cut, that every row is drawn once, and that every 2D
-// operation gives the same bits in bands as in one piece, for heights that the thread
+// The band workers: every row is drawn once, in strips of nearly equal height, and every
+// 2D operation gives the same bits in bands as in one piece, for heights that the thread
 // count does not divide, one-row bands and more threads than rows.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <random>
+#include <algorithm>
 #include <set>
 #include <thread>
 #include <vector>
@@ -20,32 +21,18 @@ struct Threads {
     ~Threads() { bands_start(1); }
 };
 
-TEST(Bands, RowsAreCutIntoContiguousNearlyEqualBands) {
-    for (int32_t threads : {1, 2, 3, 7, 16})
-        for (int32_t rows : {1, 2, 5, 7, 120, 1081}) {
-            Threads pool(threads);
-            int32_t next = 0;
-            for (int32_t band = 0; band < threads; ++band) {
-                const BandRows r = band_rows(band, rows);
-                EXPECT_EQ(r.first, next) << threads << " threads, " << rows << " rows";
-                EXPECT_LE(r.end - r.first, (rows + threads - 1) / threads);
-                EXPECT_GE(r.end - r.first, rows / threads);
-                next = r.end;
-            }
-            EXPECT_EQ(next, rows);
-        }
-}
-
-TEST(Bands, EveryRowIsDrawnOnceOnTheBandsThreads) {
+TEST(Bands, EveryRowIsDrawnOnceInStripsOfNearlyEqualHeight) {
     for (int32_t threads : {1, 2, 3, 7, 16})
         for (int32_t rows : {1, 3, 13, 1000}) {
             Threads pool(threads);
             EXPECT_EQ(band_count, threads);
             std::vector<std::atomic<int32_t>> visits(static_cast<size_t>(rows));
             std::vector<std::thread::id> ids(static_cast<size_t>(rows));
-            std::atomic<int32_t> calls{0};
+            std::atomic<int32_t> calls{0}, shortest{rows}, tallest{0};
             bands_for(rows, [&](int32_t first, int32_t end) {
                 calls++;
+                shortest = std::min(shortest.load(), end - first);
+                tallest = std::max(tallest.load(), end - first);
                 for (int32_t y = first; y < end; ++y) {
                     visits[size_t(y)]++;
                     ids[size_t(y)] = std::this_thread::get_id();
@@ -56,8 +43,11 @@ TEST(Bands, EveryRowIsDrawnOnceOnTheBandsThreads) {
                 EXPECT_EQ(inner, 4);
             });
             for (auto& v : visits) EXPECT_EQ(v.load(), 1);
-            EXPECT_EQ(calls.load(), std::min(rows, threads)) << "empty bands are not called";
-            EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), size_t(std::min(rows, threads)));
+            // One strip for one thread; otherwise a few per thread, never an empty one.
+            const int32_t strips = threads == 1 ? 1 : std::min(rows, 4 * threads);
+            EXPECT_EQ(calls.load(), strips) << threads << " threads, " << rows << " rows";
+            EXPECT_LE(tallest - shortest, 1);
+            EXPECT_LE(std::set<std::thread::id>(ids.begin(), ids.end()).size(), size_t(std::min(rows, threads)));
         }
 }
 
