@@ -2,11 +2,13 @@
 
 #include "demo/progress.h"
 #include "demo/script.h"
+#include "demo/stats.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "resources/blit.h"
 #include "resources/pack.h"
 #include "shell/raster_driver.h"
+#include "shell/setup_dialog.h"
 
 uint32_t demo_start_ms;
 Image frame_image;
@@ -49,6 +51,7 @@ bool segment_run(int32_t k) {
         demo_segment_t = t;
         segment_draw(k, t);
         current_driver->present(nullptr);
+        stats_frame_shown();
         if (end_after && !(uint32_t(t) < end)) break;
     }
     return true;
@@ -88,12 +91,16 @@ void demo_load() {
     design_scale_x = float(frame_image.width) / 320.0f;
     design_scale_y = float(frame_image.height) / 240.0f;
     script_load();
+    // The loading picture stays on screen until segment 1's first present; a screenshot
+    // asked for during loading is taken then and must show it.
+    pixels_copy(frame_image.pixels, progress_picture, frame_bytes());
 }
 
 void demo_run() {
+    stats_begin(setup_start_us);
     demo_load();
     demo_start_ms = plat_clock_ms();
-    music_play(&demo_music, 44100);
+    music_play(&demo_music, MUSIC_RATE);
     pixels_fill(negative_image.pixels, 0, frame_bytes());
 
     for (int32_t k = 1; k <= SEGMENT_COUNT; k++) {
@@ -107,11 +114,12 @@ void demo_run() {
 
     demo_segment = DEMO_END_SCREEN;
     for (;;) {
-        // Cleared before the keys, so a screenshot here is black.
-        current_driver->clear_frame(nullptr);
         if (escape_pressed()) return escape_path();
+        // Before the clear: the screenshot is of the picture on screen.
         demo_screenshot_key();
+        current_driver->clear_frame(nullptr);
         end_screen_draw();
         current_driver->present(nullptr);
+        stats_frame_shown();
     }
 }

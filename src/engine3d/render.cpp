@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
 
 #include "engine3d/animate.h"
 #include "engine3d/render_submit.h"
@@ -46,9 +47,8 @@ Vector3 normalized(Vector3 v) {
 }  // namespace
 
 void engine_error(const char* text) {
-    std::printf("3D Error: %s\n", text);
-    std::fflush(stdout);
-    resources_exit(1);
+    std::string line = std::string("3D Error: ") + text + "\n";
+    resources_fatal(line.c_str());
 }
 
 void projection_setup(float fov, float (*planes)[4]) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -20,18 +21,23 @@ struct VFileInflate {
     int64_t input_offset;   // pack offset of the next stored byte to fetch
     uint32_t input_left;    // stored bytes not fetched yet
     uint32_t delivered;     // decompressed bytes handed out so far
-    int finished;           // end of the gzip stream (or of its data) reached
+    int finished;           // end of the gzip stream reached (trailer checked by zlib)
+    int verified;           // read to its size and found to end there
     uint8_t input[16384];
 };
 
 static constexpr int ENTRY_NAME_MAX = 255;
 static constexpr int NAME_END = 0x05;
 static const char* DAMAGED_PACK = "Library file is damaged";
+// gzip header (10 bytes) and trailer (CRC-32 and length, 8 bytes) around the deflate data.
+static constexpr uint32_t GZIP_MIN_LENGTH = 18;
 
-void file_error(const char* message, const char* name) {
-    std::printf("FILE ERROR: %s (%s)\n", message, name);
-    resources_exit(1);
+[[noreturn]] static void file_error_detail(const char* message, const char* name, const char* detail) {
+    std::string line = std::string("FILE ERROR: ") + message + " (" + name + ")\n";
+    resources_fatal(line.c_str(), detail);
 }
+
+void file_error(const char* message, const char* name) { file_error_detail(message, name, nullptr); }
 
 static std::string program_dir() {
     char exe[PACK_PATH_MAX];
@@ -61,20 +67,147 @@ void pack_open(const char* path) {
         if (pack_stream) std::fclose(pack_stream);
         std::memcpy(pack_path, candidates[i].c_str(), candidates[i].size() + 1);
         pack_stream = f;
+        // Checked whole at once, so that damage anywhere stops the show before it starts,
+        // not only when a lookup happens to walk over it.
+        if (pack_check(f).damaged_at >= 0) file_error(DAMAGED_PACK, pack_path);
+        std::rewind(f);
         return;
     }
-    file_error("Library file doesn't exist", path);
+    // The line alone does not tell a user which folders were searched.
+    // Run from its own folder, the first two places are one.
+    std::string looked = "Looked for it at:", places[3];
+    for (int i = 0; i < count; i++) {
+        std::error_code failed;
+        std::filesystem::path place = std::filesystem::absolute(candidates[i], failed);
+        places[i] = failed ? candidates[i] : place.lexically_normal().string();
+        if (std::find(places, places + i, places[i]) == places + i) looked += "\n" + places[i];
+    }
+    file_error_detail("Library file doesn't exist", path, looked.c_str());
 }
 
 static uint32_t read_u32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+enum class EntryRead { ENTRY, END, DAMAGED };
+
+// Reads the header of the entry at the stream's position, leaving the stream at its data.
+// END when the file ends where a name would begin; DAMAGED (with `reason`) when the header
+// is cut short or impossible, or the data would reach beyond the file's `pack_size` bytes.
+static EntryRead pack_read_entry(FILE* stream, int64_t pack_size, PackEntry& entry, const char*& reason) {
+    entry.start = std::ftell(stream);
+    int length = 0;
+    for (;;) {
+        int c = std::fgetc(stream);
+        if (c == EOF) {
+            if (std::ferror(stream)) {
+                reason = "the file cannot be read";
+                return EntryRead::DAMAGED;
+            }
+            if (length == 0) return EntryRead::END;
+            reason = "the file ends inside a name";
+            return EntryRead::DAMAGED;
+        }
+        if (c == NAME_END) break;
+        if (length == ENTRY_NAME_MAX) {
+            reason = "a name longer than 255 bytes";
+            return EntryRead::DAMAGED;
+        }
+        entry.name[length++] = char(c);
+    }
+    entry.name[length] = 0;
+    uint8_t header[12];
+    if (length == 0) {
+        reason = "an empty name";
+        return EntryRead::DAMAGED;
+    }
+    if (std::fread(header, 1, 12, stream) != 12) {
+        reason = "the file ends inside an entry header";
+        return EntryRead::DAMAGED;
+    }
+    std::memcpy(entry.tag, header, 4);
+    entry.tag[4] = 0;
+    entry.size = read_u32(header + 4);
+    // Taken as unsigned and kept inside the pack: a negative or oversized skip would loop
+    // or read beyond the file.
+    entry.stored_length = read_u32(header + 8);
+    entry.data_start = std::ftell(stream);
+    if (entry.data_start + int64_t(entry.stored_length) > pack_size) {
+        reason = "entry data past the end of the file";
+        return EntryRead::DAMAGED;
+    }
+    return EntryRead::ENTRY;
+}
+
+static bool read_at(FILE* stream, int64_t offset, uint8_t* out, size_t count) {
+    return std::fseek(stream, long(offset), SEEK_SET) == 0 && std::fread(out, 1, count, stream) == count;
+}
+
+// Inflates a gzip entry whole, output dropped: sound when the stream ends exactly with its
+// stored bytes, its CRC-32 and length fields match (zlib checks them at the end), and it
+// gave `size` bytes.
+static bool gzip_entry_sound(FILE* stream, const PackEntry& entry) {
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;  // 16: gzip wrapper
+    uint8_t input[16384], output[65536];
+    int64_t offset = entry.data_start;
+    uint32_t left = entry.stored_length;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (z.avail_in == 0) {
+            if (left == 0) break;  // cut short
+            uint32_t chunk = std::min<uint32_t>(sizeof input, left);
+            if (!read_at(stream, offset, input, chunk)) break;
+            offset += chunk;
+            left -= chunk;
+            z.next_in = input;
+            z.avail_in = chunk;
+        }
+        z.next_out = output;
+        z.avail_out = sizeof output;
+        rc = inflate(&z, Z_NO_FLUSH);
+    }
+    const bool sound = rc == Z_STREAM_END && z.avail_in == 0 && left == 0 && z.total_out == entry.size;
+    inflateEnd(&z);
+    return sound;
+}
+
+PackCheck pack_check(FILE* stream, void (*each)(const PackEntry&)) {
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0 || std::fseek(stream, 0, SEEK_SET) != 0) return {0, "the file cannot be read"};
+    PackEntry entry;
+    const char* reason = nullptr;
+    for (;;) {
+        EntryRead r = pack_read_entry(stream, st.st_size, entry, reason);
+        if (r == EntryRead::END) return {-1, nullptr};
+        if (r == EntryRead::DAMAGED) return {entry.start, reason};
+        // A stored length off by a few bytes leaves the table aligned (the next name just
+        // gains or loses bytes), so each entry's own length is checked against its size.
+        if (std::memcmp(entry.tag, "NCMP", 4) == 0 && entry.stored_length != entry.size)
+            return {entry.start, "stored length differs from the size"};
+        uint8_t magic[2];
+        if (std::memcmp(entry.tag, "ZLIB", 4) == 0 && entry.stored_length >= 2 &&
+            read_at(stream, entry.data_start, magic, 2) && magic[0] == 0x1F && magic[1] == 0x8B) {
+            // The gzip trailer's last field is the content length modulo 2^32: a quick
+            // look at it first spares inflating a stream whose length cannot match.
+            uint8_t trailer[4];
+            if (entry.stored_length < GZIP_MIN_LENGTH ||
+                !read_at(stream, entry.data_start + entry.stored_length - 4, trailer, 4) ||
+                read_u32(trailer) != entry.size)
+                return {entry.start, "gzip length field differs from the size"};
+            if (!gzip_entry_sound(stream, entry)) return {entry.start, "gzip data damaged"};
+        }
+        if (each) each(entry);
+        if (std::fseek(stream, long(entry.data_start + entry.stored_length), SEEK_SET) != 0)
+            return {entry.start, "the file cannot be read"};
+    }
+}
+
 // Sets up reading of a "ZLIB" entry at the stream's position; false when the data do not
 // start like a gzip stream (the caller then treats the file as missing).
 static bool inflate_attach(VFile* file) {
     uint8_t magic[2];
-    if (file->stored_length < 18 || std::fread(magic, 1, 2, pack_stream) != 2 || magic[0] != 0x1F || magic[1] != 0x8B)
+    if (file->stored_length < GZIP_MIN_LENGTH || std::fread(magic, 1, 2, pack_stream) != 2 || magic[0] != 0x1F || magic[1] != 0x8B)
         return false;
     VFileInflate* inf = static_cast<VFileInflate*>(mm_alloc(sizeof(VFileInflate)));
     if (inflateInit2(&inf->z, 16 + MAX_WBITS) != Z_OK) {  // 16: gzip wrapper
@@ -92,41 +225,23 @@ static bool inflate_attach(VFile* file) {
 static bool pack_find(VFile* file, const char* wanted) {
     struct stat st;
     if (fstat(fileno(pack_stream), &st) != 0) return false;
-    const int64_t pack_size = st.st_size;
-    char entry[ENTRY_NAME_MAX + 1];
-    int length = 0;
+    PackEntry entry;
+    const char* reason = nullptr;
     for (;;) {
-        int c = std::fgetc(pack_stream);
-        if (c == EOF) {
-            // The table ends where a name would begin; anywhere else the pack was cut short.
-            if (length != 0) file_error(DAMAGED_PACK, pack_path);
-            return false;
-        }
-        if (c != NAME_END) {
-            if (length == ENTRY_NAME_MAX) file_error(DAMAGED_PACK, pack_path);
-            entry[length++] = char(c);
+        EntryRead r = pack_read_entry(pack_stream, st.st_size, entry, reason);
+        if (r == EntryRead::END) return false;
+        // pack_open checked the whole pack; this catches a file changed since.
+        if (r == EntryRead::DAMAGED) file_error(DAMAGED_PACK, pack_path);
+        if (std::strcmp(entry.name, wanted) != 0) {
+            if (std::fseek(pack_stream, long(entry.stored_length), SEEK_CUR) != 0) file_error(DAMAGED_PACK, pack_path);
             continue;
         }
-        uint8_t header[12];
-        if (length == 0 || std::fread(header, 1, 12, pack_stream) != 12) file_error(DAMAGED_PACK, pack_path);
-        entry[length] = 0;
-        length = 0;
-        const uint32_t size = read_u32(header + 4);
-        const uint32_t stored = read_u32(header + 8);
-        const int64_t data_start = std::ftell(pack_stream);
-        // The stored length is taken as unsigned and must lie inside the pack: a negative or
-        // oversized skip would loop or read beyond the file.
-        if (data_start + int64_t(stored) > pack_size) file_error(DAMAGED_PACK, pack_path);
-        if (std::strcmp(entry, wanted) != 0) {
-            if (std::fseek(pack_stream, long(stored), SEEK_CUR) != 0) file_error(DAMAGED_PACK, pack_path);
-            continue;
-        }
-        file->size = size;
-        file->data_start = data_start;
-        file->stored_length = stored;
-        if (std::memcmp(header, "NCMP", 4) == 0) {
+        file->size = entry.size;
+        file->data_start = entry.data_start;
+        file->stored_length = entry.stored_length;
+        if (std::memcmp(entry.tag, "NCMP", 4) == 0) {
             file->stream = pack_stream;
-        } else if (std::memcmp(header, "ZLIB", 4) == 0) {
+        } else if (std::memcmp(entry.tag, "ZLIB", 4) == 0) {
             file->compressed = 1;
             if (inflate_attach(file)) file->stream = pack_stream;
         } else {
@@ -172,35 +287,59 @@ VFile* vfile_open(char* name) {
     file_error(DAMAGED_PACK, pack_path);
 }
 
+// Feeds the next chunk of stored bytes to zlib. False when every stored byte has been fed.
+static bool inflate_refill(VFile* file) {
+    VFileInflate* inf = file->inflater;
+    if (inf->input_left == 0) return false;
+    uint32_t chunk = std::min<uint32_t>(sizeof inf->input, inf->input_left);
+    if (std::fseek(file->stream, long(inf->input_offset), SEEK_SET) != 0 ||
+        std::fread(inf->input, 1, chunk, file->stream) != chunk)
+        inflate_damaged(inf);
+    inf->input_offset += chunk;
+    inf->input_left -= chunk;
+    inf->z.next_in = inf->input;
+    inf->z.avail_in = chunk;
+    return true;
+}
+
+// Once all `size` bytes are out, the stream must end right there: zlib then checks the
+// trailer's CRC-32 and length, and no stored byte may follow the trailer. Without this a
+// deflate stream damaged in its middle would pass as long as it inflated to the size.
+static void inflate_verify_end(VFile* file) {
+    VFileInflate* inf = file->inflater;
+    uint8_t spill[64];
+    while (!inf->finished) {
+        if (inf->z.avail_in == 0 && !inflate_refill(file)) inflate_damaged(inf);  // cut short
+        inf->z.next_out = spill;
+        inf->z.avail_out = sizeof spill;
+        int rc = inflate(&inf->z, Z_NO_FLUSH);
+        if (inf->z.avail_out != sizeof spill) inflate_damaged(inf);  // more content than the size
+        if (rc == Z_STREAM_END) inf->finished = 1;
+        else if (rc != Z_OK) inflate_damaged(inf);
+    }
+    if (inf->z.avail_in != 0 || inf->input_left != 0) inflate_damaged(inf);
+    inf->verified = 1;
+}
+
 static uint32_t inflate_read(VFile* file, uint8_t* out, uint32_t count) {
     VFileInflate* inf = file->inflater;
     // The header's size is the content's length: nothing beyond it is handed out.
     uint32_t want = std::min(count, file->size - std::min(file->size, inf->delivered));
     uint32_t done = 0;
-    while (done < want && !inf->finished) {
-        if (inf->z.avail_in == 0) {
-            if (inf->input_left == 0) {
-                inf->finished = 1;  // stream cut short: a short read
-                break;
-            }
-            uint32_t chunk = std::min<uint32_t>(sizeof inf->input, inf->input_left);
-            if (std::fseek(file->stream, long(inf->input_offset), SEEK_SET) != 0 ||
-                std::fread(inf->input, 1, chunk, file->stream) != chunk)
-                inflate_damaged(inf);
-            inf->input_offset += chunk;
-            inf->input_left -= chunk;
-            inf->z.next_in = inf->input;
-            inf->z.avail_in = chunk;
-        }
+    while (done < want) {
+        // The stream ended, or its stored bytes did, before the size: less content than claimed.
+        if (inf->finished) inflate_damaged(inf);
+        if (inf->z.avail_in == 0 && !inflate_refill(file)) inflate_damaged(inf);
         inf->z.next_out = out + done;
         inf->z.avail_out = want - done;
         int rc = inflate(&inf->z, Z_NO_FLUSH);
         done = want - inf->z.avail_out;
         if (rc == Z_STREAM_END) inf->finished = 1;
-        else if (rc != Z_OK && rc != Z_BUF_ERROR) inflate_damaged(inf);
+        else if (rc != Z_OK) inflate_damaged(inf);
     }
     inf->delivered += done;
     file->position = inf->delivered;
+    if (inf->delivered == file->size && !inf->verified) inflate_verify_end(file);
     return done;
 }
 

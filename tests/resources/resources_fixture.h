@@ -1,5 +1,5 @@
-// Shared helpers of the resources tests: a scratch directory as the current directory,
-// catching the process ends of file_error and friends, and pack files built byte by byte.
+// Shared helpers of the resources tests: a scratch directory as the current directory and
+// pack files built byte by byte (process ends are caught with run_to_end).
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,37 +7,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "resources/memory.h"
 #include "resources/pack.h"
-
-struct ProcessEnd {
-    int status;
-};
-inline void throw_process_end(int status) { throw ProcessEnd{status}; }
-
-// What a call that should end the process did: its exit status (-1 if it returned) and
-// what it printed on standard output.
-struct Ending {
-    int status;
-    std::string out;
-};
-inline Ending run_to_end(const std::function<void()>& fn) {
-    resources_exit_hook = throw_process_end;
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        fn();
-    } catch (const ProcessEnd& end) {
-        status = end.status;
-    }
-    std::string out = testing::internal::GetCapturedStdout();
-    resources_exit_hook = nullptr;
-    return {status, out};
-}
+#include "support/exit_capture.h"
+#include "support/scratch.h"
 
 inline std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -46,7 +22,7 @@ inline void write_file(const std::string& path, const std::vector<uint8_t>& byte
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);  // data() may be null
     std::fclose(f);
 }
 
@@ -76,31 +52,39 @@ inline void pack_entry(std::vector<uint8_t>& pack, const std::string& name, cons
     pack.insert(pack.end(), data.begin(), data.end());
 }
 
-// Runs each test in a fresh scratch directory (lower-case path) as the current directory,
-// with no pack open.
+// Overwrites four bytes at `at` with v, little-endian (a header field of a pack entry).
+inline void put_u32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+// Offsets of an entry's size and stored-length fields from the entry's first byte.
+inline size_t size_field(const std::string& name) { return name.size() + 1 + 4; }
+inline size_t stored_field(const std::string& name) { return name.size() + 1 + 8; }
+
+// A "ZLIB" data\trapp.3ds followed by a "NCMP" data\tun1.3ds, with the first entry's stored
+// length off by `delta` bytes. The table stays aligned: only the next name changes
+// ("a\tun1.3ds", or trailer bytes in front of it), so a lookup of data\tun1.3ds found
+// nothing and its loader called the file missing.
+inline std::vector<uint8_t> stored_length_off_pack(int delta) {
+    std::vector<uint8_t> p, model(3000);
+    for (size_t i = 0; i < model.size(); i++) model[i] = uint8_t(i * 13 + i / 97);
+    std::vector<uint8_t> zipped = gzip(model);
+    pack_entry(p, "data\\trapp.3ds", "ZLIB", model, &zipped);
+    pack_entry(p, "data\\tun1.3ds", "NCMP", bytes_of("tunnel"));
+    put_u32(p, stored_field("data\\trapp.3ds"), uint32_t(int(zipped.size()) + delta));
+    return p;
+}
+
+// Runs each test in a fresh scratch directory as the current directory, with no pack open.
 class ResourcesTest : public testing::Test {
 protected:
-    std::filesystem::path saved_cwd;
-    std::filesystem::path dir;
+    Scratch scratch{"virr_res"};
+    const std::filesystem::path& dir = scratch.dir;
 
     void SetUp() override {
-        saved_cwd = std::filesystem::current_path();
-        // Lower case: with a pack open, vfile_open lower-cases the names it is given.
-        std::string leaf = "virr_res_" + std::to_string(getpid()) + "_" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : leaf)
-            if (c >= 'A' && c <= 'Z') c = char(c + 0x20);
-        dir = std::filesystem::temp_directory_path() / leaf;
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
+        scratch.enter();
         close_pack();
     }
-    void TearDown() override {
-        close_pack();
-        std::filesystem::current_path(saved_cwd);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { close_pack(); }
     static void close_pack() {
         if (pack_stream) std::fclose(pack_stream);
         pack_stream = nullptr;
@@ -110,6 +94,24 @@ protected:
         std::string path = (dir / "test.dat").string();
         write_file(path, pack);
         pack_open(path.c_str());
+        return path;
+    }
+    // pack_check's verdict on these pack bytes, written into the scratch directory.
+    PackCheck check_pack(const std::vector<uint8_t>& pack) {
+        std::string path = (dir / "test.dat").string();
+        write_file(path, pack);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        PackCheck check = pack_check(f);
+        std::fclose(f);
+        return check;
+    }
+    // As open_pack, without pack_open's check: a pack changed on disk after it was opened.
+    std::string open_pack_unchecked(const std::vector<uint8_t>& pack) {
+        std::string path = (dir / "test.dat").string();
+        write_file(path, pack);
+        close_pack();
+        std::snprintf(pack_path, sizeof pack_path, "%s", path.c_str());
+        pack_stream = std::fopen(path.c_str(), "rb");
         return path;
     }
     // The whole content of a data file through the virtual-file layer.

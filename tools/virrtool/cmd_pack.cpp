@@ -24,7 +24,8 @@ static VirrCommand pack_command(
     "           lower-cased, with '\\' between directories, in sorted order; entries are gzip\n"
     "           (\"ZLIB\") except .jpg files and everything with --store (\"NCMP\")\n"
     "  list:    name, kind, size and stored length of each entry, tab-separated, in pack order\n"
-    "  extract: the content of entry NAME, read as the demo reads it",
+    "  extract: the content of entry NAME, read as the demo reads it; '/' in NAME stands\n"
+    "           for '\\'",
     cmd_pack);
 
 static int fail(const char* what, const std::string& detail) {
@@ -109,25 +110,18 @@ static int pack_create(const char* out_path, const char* dir, bool store) {
     return 0;
 }
 
+static void print_entry(const PackEntry& e) {
+    std::printf("%s\t%s\t%u\t%u\n", e.name, e.tag, e.size, e.stored_length);
+}
+
+// The same rule as the demo's pack_open: what one refuses, the other does.
 static int pack_list(const char* path) {
-    std::vector<uint8_t> pack;
-    if (!read_whole_file(path, pack)) return fail("cannot read", path);
-    size_t at = 0;
-    while (at < pack.size()) {
-        const size_t start = at;
-        while (at < pack.size() && pack[at] != 0x05 && at - start < 256) at++;
-        const size_t name_length = at - start;
-        if (at + 13 > pack.size() || pack[at] != 0x05 || name_length == 0 || name_length > 255)
-            return fail("damaged pack, entry header at byte", std::to_string(start));
-        const uint8_t* h = pack.data() + at + 1;
-        uint32_t size = uint32_t(h[4] | h[5] << 8 | h[6] << 16) | uint32_t(h[7]) << 24;
-        uint32_t stored = uint32_t(h[8] | h[9] << 8 | h[10] << 16) | uint32_t(h[11]) << 24;
-        at += 13;
-        if (stored > pack.size() - at) return fail("damaged pack, entry data cut short at byte", std::to_string(start));
-        std::printf("%.*s\t%.4s\t%u\t%u\n", int(name_length), reinterpret_cast<const char*>(pack.data() + start),
-                    reinterpret_cast<const char*>(h), size, stored);
-        at += stored;
-    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return fail("cannot read", path);
+    const PackCheck check = pack_check(f, print_entry);
+    std::fclose(f);
+    if (check.damaged_at >= 0)
+        return fail("damaged pack", std::string(check.reason) + " at byte " + std::to_string(check.damaged_at));
     return 0;
 }
 
@@ -136,7 +130,9 @@ static int pack_extract(const char* path, const char* name, const char* out_path
     // A bare name means the file here, not one beside the tool.
     std::string pack = std::strchr(path, '/') ? std::string(path) : "./" + std::string(path);
     pack_open(pack.c_str());
+    // Names are stored with '\\' between folders; '/' is what a shell user types.
     std::string wanted(name);
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
     VFile* file = vfile_open(wanted.data());
     if (!file->stream || file->owns_file) {
         vfile_close(file);
@@ -175,6 +171,7 @@ static int cmd_pack(int argc, char** argv) {
     }
     if (action == "list") {
         if (args.size() != 1) return virr_usage_error(pack_command, "list takes PACK");
+        virr_data_output();
         return pack_list(args[0]);
     }
     if (action == "extract") {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <numbers>
 
@@ -12,7 +13,7 @@
 #include "engine3d/render_project.h"
 #include "resources/bands.h"
 #include "engine3d/render_submit.h"
-#include "test_render_support.h"
+#include "render_fixture.h"
 
 using namespace render_test;
 
@@ -112,7 +113,7 @@ TEST(Render, GoldenAnimatedFrames) {
     r1.value[0] = 1.0f;
     r1.value[3] = 1;
     a.rotation = std::vector<Key3dsDesc>{r0, r1};
-    Node3dsDesc dummy{.name = "$$$DUMMY", .node_id = 1, .parent_id = 0};
+    Node3dsDesc dummy{.name = DUMMY_NODE_NAME, .node_id = 1, .parent_id = 0};
     dummy.pivot = Vector3{0, 0, 0};
     dummy.instance_name = "holder";
     Node3dsDesc b{.name = "b", .node_id = 2, .parent_id = 1};
@@ -231,7 +232,7 @@ TEST(Render, HierarchyVisits) {
     Node3dsDesc parent{.name = "parent", .node_id = 0, .parent_id = -1};
     Node3dsDesc child{.name = "child", .node_id = 1, .parent_id = 0};
     Node3dsDesc ghost{.name = "ghost", .node_id = 2, .parent_id = -1};
-    Node3dsDesc dummy{.name = "$$$DUMMY", .node_id = 3, .parent_id = -1};
+    Node3dsDesc dummy{.name = DUMMY_NODE_NAME, .node_id = 3, .parent_id = -1};
     dummy.pivot = Vector3{0, 0, 0};
     dummy.instance_name = "holder";
     Node3dsDesc under{.name = "under", .node_id = 4, .parent_id = 3};
@@ -251,18 +252,11 @@ TEST(Render, HierarchyVisits) {
 }
 
 TEST(Render, InvalidSceneEndsWithTheEngineLine) {
-    ExitTrap trap;
     Scene empty{};
     Frame frame(8, 8);
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        scene_render(&empty, nullptr, 0, &frame.image);
-    } catch (const ExitTrap::Exit& e) {
-        status = e.status;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "3D Error: not a valid scene\n\n");
-    EXPECT_EQ(status, 1);
+    const Ending end = run_to_end([&] { scene_render(&empty, nullptr, 0, &frame.image); });
+    EXPECT_EQ(end.out, "3D Error: not a valid scene\n\n");
+    EXPECT_EQ(end.status, 1);
 }
 
 TEST(Render, ViewPlanesFollowSceneAndTarget) {
@@ -378,7 +372,8 @@ TEST(Render, PointProjectionSkipsPointsBehindAndBeyondRange) {
 
 // Face submission on hand-made camera-space faces.
 struct FaceFixture {
-    Scene* scene = new Scene{};
+    std::unique_ptr<Scene> scene_owner = std::make_unique<Scene>();  // too big for the stack
+    Scene* scene = scene_owner.get();
     Material material{};
     FillVertex v[3]{};
     Face face{};
