@@ -17,6 +17,8 @@
 #include "engine3d/fill_pixel.h"
 #include "engine3d/raster.h"
 
+thread_local FillRows fill_rows = {0, INT32_MAX};
+
 namespace {
 
 constexpr int32_t SPAN_STEP = 16;  // pixels between two exact perspective divisions

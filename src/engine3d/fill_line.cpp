@@ -1,9 +1,11 @@
 #include "engine3d/fill_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "engine3d/fill_pixel.h"
+#include "engine3d/raster.h"
 #include "engine3d/render.h"
 
 namespace {
@@ -13,8 +15,7 @@ namespace {
 constexpr float LINE_LIMIT = 1 << 20;
 
 template <class Plot>
-void line_walk(const WireEdge* edge, Plot plot) {
-    const FillVertex &a = edge->a, &b = edge->b;
+void line_walk(const FillVertex& a, const FillVertex& b, Plot plot) {
     if (!(std::fabs(a.x) < LINE_LIMIT && std::fabs(a.y) < LINE_LIMIT && std::fabs(b.x) < LINE_LIMIT &&
           std::fabs(b.y) < LINE_LIMIT))
         return;
@@ -28,11 +29,12 @@ void line_walk(const WireEdge* edge, Plot plot) {
     } else {
         n = std::abs(dy), minor = std::abs(dx), straight_x = 0, straight_y = sy;
     }
+    // The walk may touch render_width or render_height when an endpoint lies on the
+    // right or bottom view edge. Only this thread's rows are written.
+    const int32_t y_first = std::max(fill_rows.first, 0), y_end = std::min(fill_rows.end, render_height);
     int32_t e = n / 2;
     for (int32_t i = 0; i < n; ++i) {
-        // The walk may touch render_width or render_height when an endpoint lies on the
-        // right or bottom view edge.
-        if (x >= 0 && y >= 0 && x < render_width && y < render_height)
+        if (x >= 0 && y >= y_first && x < render_width && y < y_end)
             plot(size_t(y) * size_t(render_width) + size_t(x));
         e += minor;
         if (e >= n) {
@@ -52,12 +54,17 @@ uint32_t face_colour_bits(float colour) {
     return uint32_t(uint64_t(colour));
 }
 
+void line_draw_colour(const FillVertex& a, const FillVertex& b, uint32_t colour, bool additive, uint32_t* pixels) {
+    if (additive)
+        line_walk(a, b, [=](size_t i) { pixels[i] = pixel_add_saturate(pixels[i], colour); });
+    else
+        line_walk(a, b, [=](size_t i) { pixels[i] = colour; });
+}
+
 void line_draw(WireEdge* edge, uint32_t* pixels) {
-    const uint32_t colour = face_colour_bits(edge->face->colour);
-    line_walk(edge, [=](size_t i) { pixels[i] = colour; });
+    line_draw_colour(edge->a, edge->b, face_colour_bits(edge->face->colour), false, pixels);
 }
 
 void line_draw_additive(WireEdge* edge, uint32_t* pixels) {
-    const uint32_t colour = face_colour_bits(edge->face->colour);
-    line_walk(edge, [=](size_t i) { pixels[i] = pixel_add_saturate(pixels[i], colour); });
+    line_draw_colour(edge->a, edge->b, face_colour_bits(edge->face->colour), true, pixels);
 }

@@ -30,6 +30,14 @@ constexpr int32_t TEXTURE_PIXELS = TEXTURE_SIZE * TEXTURE_SIZE;
 // Every texture picture is staged here before it is fitted to 256 x 256.
 constexpr int32_t TEXTURE_STAGING_PIXELS = 262144;
 
+// The rows [first, end) that the fillers and line routines of this thread may write: all
+// of them, or the thread's band of the target while a scene is drawn in bands
+// (render_submit.h). Rows outside the render target are never written either way.
+struct FillRows {
+    int32_t first, end;
+};
+extern thread_local FillRows fill_rows;
+
 // RasterDriver operations.
 void raster_set_mode(int32_t code);
 void raster_load_material(Material* material, const char* file_name);

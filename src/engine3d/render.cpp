@@ -8,6 +8,7 @@
 #include "engine3d/animate.h"
 #include "engine3d/render_submit.h"
 #include "engine3d/scene.h"
+#include "resources/bands.h"
 #include "resources/image.h"
 #include "resources/memory.h"
 #include "engine3d/raster_driver.h"
@@ -23,6 +24,8 @@ namespace {
 // is not enough: another scene, or another target size, needs its own planes.
 const Scene* planes_scene;
 int32_t planes_width, planes_height, planes_screen_width, planes_screen_height;
+
+DrawList frame_list;  // the triangles and lines of the frame being drawn
 
 uint32_t outcode_of(const Vector3& p, const float (*planes)[4], uint32_t mask) {
     uint32_t code = 0;
@@ -181,14 +184,18 @@ void scene_render_geometry(Scene* scene, Camera* camera, uint32_t* pixels, float
     if (scene->roots)
         for (int32_t i = 0; i < scene->root_count; ++i) object_render(scene->roots[i], scene, view, light, frame);
 
+    // Faces are clipped and projected once, opaque ones first; then each band of rows is
+    // filled from the one list.
+    draw_list_begin(&frame_list, pixels, current_driver->depth_buffer);
     for (int32_t i = 0; i < scene->visible_count; ++i) {
         Face* face = scene->visible_faces[i];
         if (face->material->transparency)
             scene->deferred_faces[scene->deferred_count++] = face;
         else
-            face_draw(face, scene, pixels);
+            face_submit(face, scene, &frame_list);
     }
-    for (int32_t i = 0; i < scene->deferred_count; ++i) face_draw(scene->deferred_faces[i], scene, pixels);
+    for (int32_t i = 0; i < scene->deferred_count; ++i) face_submit(scene->deferred_faces[i], scene, &frame_list);
+    bands_for(render_height, [](int32_t first, int32_t end) { draw_list_run(&frame_list, first, end); });
 }
 
 void scene_render(Scene* scene, Camera* camera, float frame, Image* target) {

@@ -18,6 +18,7 @@
 #include "engine3d/raster_driver.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/sound_kit_headless.h"
+#include "resources/bands.h"
 #include "resources/image.h"
 #include "shell/display.h"
 #include "entry/entry.h"
@@ -165,7 +166,14 @@ void show_sink(const HeadlessFrame& f, void* user) {
     }
 }
 
-TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
+// The same frames for any number of threads drawing them: 120 rows in 1, 2, 3 and 7 bands.
+struct ShowThreads : testing::TestWithParam<int32_t> {
+    void SetUp() override { band_threads_option = GetParam(); }
+    void TearDown() override { band_threads_option = 0; }
+};
+INSTANTIATE_TEST_SUITE_P(Show, ShowThreads, testing::Values(1, 2, 3, 7));
+
+TEST_P(ShowThreads, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
     TempDir temp;
     Recorder r;
@@ -174,6 +182,7 @@ TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     demo_run();
     headless_set_present_sink(nullptr, nullptr);
     display_shutdown();
+    EXPECT_EQ(band_count, GetParam());
 
     // Loading: the scene, texture and picture steps as drawn by the 4-point redraw rule.
     EXPECT_EQ(r.load_bar, (std::vector<int32_t>{5, 10, 16, 20, 25, 30, 40, 45, 50, 55, 60, 67, 72, 78, 83, 88, 95, 100}));

@@ -11,6 +11,7 @@
 #include "engine3d/face_clip.h"
 #include "engine3d/fill_line.h"
 #include "engine3d/render_project.h"
+#include "resources/bands.h"
 #include "engine3d/render_submit.h"
 #include "render_fixture.h"
 
@@ -277,6 +278,43 @@ TEST(Render, ViewPlanesFollowSceneAndTarget) {
     const double b = std::atan2(64.0, projection_scale_x) - 1e-6;
     EXPECT_FLOAT_EQ(second->view_planes[PLANE_LEFT][0], float(std::cos(b)));
     EXPECT_FLOAT_EQ(second->view_planes[PLANE_RIGHT][2], float(std::sin(b)));
+}
+
+// Filled in bands, a frame has the same pixels and depths for any thread count: heights
+// that the count does not divide, one-row bands and more threads than rows.
+TEST(Render, SameFrameForAnyThreadCount) {
+    std::vector<uint32_t> checker(TEXTURE_PIXELS);
+    for (int i = 0; i < TEXTURE_PIXELS; ++i) checker[i] = ((i >> 3) ^ (i >> 11)) & 1 ? 0xE0A040 : 0x2040C0;
+    Scene3dsDesc d;
+    d.materials = {{"near", "", std::nullopt, false}, {"far", "", std::nullopt, false}, {"glass", "", 30.0f, false}};
+    d.meshes = {square("a", 1.2f, 0, "near"), square("b", 3, 2, "far"), square("c", 0.7f, -1, "glass")};
+    // Seen at a slant: depth and texture coordinates change along every row and column.
+    d.cameras = {camera_at(4)};
+    d.cameras[0].position = {2.5f, -3, 1.5f};
+    const std::pair<int32_t, int32_t> sizes[] = {{64, 2}, {97, 13}, {160, 37}};
+    for (int32_t mode : {MODE_TEXTURE, MODE_FLAT, MODE_WIRE, MODE_WIRE_ADD | MODE_FLAT}) {
+        for (auto [w, h] : sizes) {
+            std::vector<uint32_t> pixels_one;
+            std::vector<float> depth_one;
+            for (int32_t threads : {1, 2, 3, 7, 16}) {
+                bands_start(threads);
+                Scene* scene = scene_from(d);
+                scene->cameras[0].roll = 17;
+                for (Material& m : scene->materials) m.mode = mode, m.texture = checker.data();
+                wire_colour = 0x605040;
+                Frame frame(w, h);
+                scene_render(scene, scene->cameras, 0, &frame.image);
+                if (threads == 1) {
+                    pixels_one = frame.pixels, depth_one = frame.depth;
+                    continue;
+                }
+                EXPECT_TRUE(frame.pixels == pixels_one) << mode << " " << w << "x" << h << ", " << threads;
+                EXPECT_TRUE(frame.depth == depth_one) << mode << " " << w << "x" << h << ", " << threads;
+            }
+            EXPECT_GT(std::count_if(pixels_one.begin(), pixels_one.end(), [](uint32_t p) { return p != 0; }), 8);
+        }
+    }
+    bands_start(1);
 }
 
 // A field of view outside (0, 180) degrees has no usable projection: 49 degrees is used.

@@ -28,6 +28,7 @@
 #include "shell/display.h"
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
+#include "resources/bands.h"
 #include "virrtool/command.h"
 #include "virrtool/headless_show.h"
 
@@ -38,7 +39,7 @@ int run_capture(int argc, char** argv);
 VirrCommand capture_command(
     "capture", "the whole show offline, frame-exact, to PNG frames + WAV or a video file",
     "virrtool capture --size WxH --fps N --out DIR|FILE.mp4|FILE.mkv [--end-seconds S]\n"
-    "                 [--start-seconds S] [--quality CRF] [--preset NAME]\n"
+    "                 [--start-seconds S] [--quality CRF] [--preset NAME] [--threads N]\n"
     "  Runs the show on the headless layer at W x H, 32 bits, the clock advancing exactly\n"
     "  1/N second per frame, from the loading screen to S seconds (default 5) of the end\n"
     "  screen. A folder receives frame_000000.png ... and sound.wav (what the sound kit\n"
@@ -48,6 +49,7 @@ VirrCommand capture_command(
     "                     the show is the same; numbering starts at 0 with the first kept)\n"
     "  --quality CRF      x264's constant rate factor, 0 (lossless) to 51 (default 18)\n"
     "  --preset NAME      x264's speed preset, ultrafast to veryslow (default medium)\n"
+    "  --threads N        draw each frame with N threads side by side (default: one per core)\n"
     "  On a terminal a progress line shows the frames done, the rate and the time left.",
     run_capture);
 
@@ -321,6 +323,12 @@ bool parse_options(int argc, char** argv, CaptureOptions* o, std::string* error)
                 return false;
             }
             o->out = given;
+        } else if (arg == "--threads") {
+            if (!given || std::sscanf(given, "%d%c", &band_threads_option, &extra) != 1 || band_threads_option < 1 ||
+                band_threads_option > BANDS_MAX) {
+                *error = "--threads wants a whole number from 1 to 16";
+                return false;
+            }
         } else if (arg == "--end-seconds" || arg == "--start-seconds") {
             double* seconds = arg == "--end-seconds" ? &o->end_seconds : &o->start_seconds;
             if (!given || std::sscanf(given, "%lf%c", seconds, &extra) != 1 || !(*seconds >= 0) || *seconds > 3600) {

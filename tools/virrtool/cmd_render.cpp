@@ -17,6 +17,7 @@
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 #include "resources/image.h"
+#include "resources/bands.h"
 #include "shell/raster_driver.h"
 #include "virrtool/command.h"
 
@@ -24,6 +25,7 @@ static int cmd_render(int argc, char** argv);
 static VirrCommand render_command(
     "render", "render one frame of a .3ds scene to PNG",
     "virrtool render FILE.3ds OUT.png [--frame F] [--size WxH] [--mode BITS] [--textures DIR]\n"
+    "                [--threads N]\n"
     "  Renders frame F (from the scene's first to its last frame; default the first) with\n"
     "  the scene's first camera into a black W x H frame (default 640x480) and writes an\n"
     "  RGB PNG. A scene without a camera is seen from a\n"
@@ -32,7 +34,8 @@ static VirrCommand render_command(
     "  BITS (default 2, or 1 with --textures) is ORed into the mode of every material:\n"
     "  1 textured, 2 flat, 0x10 wire edges, 0x80 additive wire edges over the fill.\n"
     "  --textures DIR loads each material's texture from DIR (PCX or JPEG); texture names\n"
-    "  that are absolute or climb out of DIR are refused.",
+    "  that are absolute or climb out of DIR are refused.\n"
+    "  --threads fills the frame in that many bands side by side (default: one per core).",
     cmd_render);
 
 namespace {
@@ -94,6 +97,7 @@ static int cmd_render(int argc, char** argv) {
     bool frame_given = false;
     int32_t width = 640, height = 480;
     long bits = -1;
+    long threads = 0;  // 0: one per core
     const char* textures = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -113,6 +117,11 @@ static int cmd_render(int argc, char** argv) {
             if (has_value) bits = std::strtol(argv[++i], &end, 0);
             if (!has_value || end == argv[i] || *end || bits < 0 || bits > 0xFF)
                 return virr_usage_error(render_command, "--mode needs a bit set from 0 to 0xFF");
+        } else if (!std::strcmp(arg, "--threads")) {
+            char* end = nullptr;
+            if (has_value) threads = std::strtol(argv[++i], &end, 10);
+            if (!has_value || end == argv[i] || *end || threads < 1 || threads > BANDS_MAX)
+                return virr_usage_error(render_command, "--threads needs a whole number from 1 to 16");
         } else if (!std::strcmp(arg, "--textures")) {
             if (!has_value) return virr_usage_error(render_command, "--textures needs a directory");
             textures = argv[++i];
@@ -126,6 +135,7 @@ static int cmd_render(int argc, char** argv) {
     if (path_count != 2) return virr_usage_error(render_command, "expected FILE.3ds and OUT.png");
     if (bits < 0) bits = textures ? 1 : 2;
 
+    bands_start(int32_t(threads));
     // Our own frame and depth buffers stand in for the display's.
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     std::vector<float> depth(pixels.size());
