@@ -203,12 +203,12 @@ TEST_F(ShellTest, FatalLinesAreAlsoShownInAMessageBoxOnceAWindowExists) {
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(run_fatal(c.fail, true), ExitedWithCode(1),
-                    std::string("^") + c.line + "\n+VIRRASTEL BY Quelmora 1099: " + c.line +
+                    std::string(c.line) + "\n+VIRRASTEL BY Quelmora 1099: " + c.line +
                         "\n+\\[exit 1 window=0")
             << c.name;
         // Before the window, the line alone.
         EXPECT_EXIT(run_fatal(c.fail, false), ExitedWithCode(1),
-                    std::string("^") + c.line + "\n+\\[exit 1 window=0")
+                    std::string(c.line) + "\n+\\[exit 1 window=0")
             << c.name;
     }
 }
