@@ -15,6 +15,7 @@
 
 #include "demo/demo.h"
 #include "demo/progress.h"
+#include "engine3d/raster_driver.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/sound_kit_headless.h"
 #include "resources/image.h"
@@ -353,6 +354,27 @@ TEST(Show, ExitStatuses) {
             std::exit(shell_main());
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// The command line makes the dialog's choices itself: no dialog, the listed mode, a window
+// kept on top, no sound.
+TEST(Show, CommandLineChoosesWithoutTheDialog) {
+    if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
+    headless_reset();
+    headless_set_modes({{W, H, 16}, {W, H, 32}, {320, 240, 32}});
+    headless_push_window_char(27);  // the show ends as soon as it has loaded
+    const char* argv[] = {"virrastel", "--mode", "160x120", "--window", "--always-on-top", "--no-sound"};
+    EXPECT_EQ(entry_main(6, const_cast<char**>(argv)), 0);
+    EXPECT_FALSE(headless_dialog_record().shown);
+    EXPECT_EQ(selected_mode, 1);  // no depth given: the last listed of that size
+    EXPECT_EQ(windowed_mode, 1);
+    EXPECT_EQ(always_on_top, 1);
+    EXPECT_FALSE(headless_window().fullscreen);
+    EXPECT_TRUE(headless_window().always_on_top);
+    EXPECT_EQ(screen_width, W);
+    EXPECT_FALSE(headless_sound.initialised);
+    headless_reset();
+    headless_sound_reset();  // the choice would outlive the test
 }
 
 }  // namespace

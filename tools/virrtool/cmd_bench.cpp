@@ -46,16 +46,15 @@ void print_line(const char* label, int64_t frames, double seconds) {
 int run_bench(int argc, char** argv) {
     int32_t width = 0, height = 0, frames = 300;
     for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc) return virr_usage_error(bench_command, ("missing value after " + arg).c_str());
-        const char* value = argv[++i];
+        const std::string arg = argv[i];
+        // An option's value, or null at the end of the line.
+        const char* given = i + 1 < argc ? argv[++i] : nullptr;
         char extra = 0;
         if (arg == "--size") {
-            if (std::sscanf(value, "%dx%d%c", &width, &height, &extra) != 2 || width < 1 || height < 1 ||
-                width > 16384 || height > 16384)
-                return virr_usage_error(bench_command, "--size wants WxH, for example 640x480");
+            if (!given || !virr_parse_size(given, &width, &height))
+                return virr_usage_error(bench_command, VIRR_SIZE_ERROR);
         } else if (arg == "--frames") {
-            if (std::sscanf(value, "%d%c", &frames, &extra) != 1 || frames < 1 || frames > 1000000)
+            if (!given || std::sscanf(given, "%d%c", &frames, &extra) != 1 || frames < 1 || frames > 1000000)
                 return virr_usage_error(bench_command, "--frames wants a whole number from 1 to 1000000");
         } else {
             return virr_usage_error(bench_command, ("unknown option " + arg).c_str());
@@ -67,6 +66,7 @@ int run_bench(int argc, char** argv) {
     headless_show_display(width, height);
     headless_clock_set(0);
     demo_load();
+    virr_data_output();
     demo_start_ms = plat_clock_ms();
     const uint32_t frame_bytes = uint32_t(screen_width) * uint32_t(screen_height) * 4;
     pixels_fill(negative_image.pixels, 0, frame_bytes);
