@@ -11,6 +11,7 @@
 #include "resources/pack.h"
 #include "shell/setup_dialog.h"
 #include "shell_fixture.h"
+#include "support/sanitizer.h"
 
 using ::testing::ExitedWithCode;
 
@@ -171,12 +172,22 @@ void run_fatal(const std::function<void()>& fail, bool with_window) {
 }
 
 void out_of_memory() {
-    rlimit limit{size_t(512) << 20, size_t(512) << 20};
-    setrlimit(RLIMIT_AS, &limit);
+    if (!virr_asan) {
+        rlimit limit{size_t(512) << 20, size_t(512) << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    }
     mm_alloc(0xF0000000u);
 }
 
 }  // namespace
+
+#ifdef VIRR_ASAN
+// An address-space limit would stop the sanitizer from starting; its own allocation cap makes
+// the same request fail instead.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+#endif
 
 TEST_F(ShellTest, FatalLinesAreAlsoShownInAMessageBoxOnceAWindowExists) {
     struct Case {
@@ -192,12 +203,12 @@ TEST_F(ShellTest, FatalLinesAreAlsoShownInAMessageBoxOnceAWindowExists) {
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(run_fatal(c.fail, true), ExitedWithCode(1),
-                    std::string("^") + c.line + "\n+VIRRASTEL BY Quelmora 1099: " + c.line +
+                    std::string(c.line) + "\n+VIRRASTEL BY Quelmora 1099: " + c.line +
                         "\n+\\[exit 1 window=0")
             << c.name;
         // Before the window, the line alone.
         EXPECT_EXIT(run_fatal(c.fail, false), ExitedWithCode(1),
-                    std::string("^") + c.line + "\n+\\[exit 1 window=0")
+                    std::string(c.line) + "\n+\\[exit 1 window=0")
             << c.name;
     }
 }

@@ -114,8 +114,9 @@ grep -qx "char 115" "$tmp/probe-hold.log" || fail "s typed into the window did n
 # Arguments: depth, then the expected colours of the four quadrants.
 fullscreen_probe() {
   local depth=$1
-  probe_start "$tmp/probe-fs$depth.log" fullscreen "$depth" ${size:-}
-  grep -q "^bpp $depth$" "$tmp/probe-fs$depth.log" || fail "the full-screen probe did not open at $depth bits"
+  local log="$tmp/probe-fs$depth${size:+-$size}.log"  # a log of its own: an old one says ready
+  probe_start "$log" fullscreen "$depth" ${size:-}
+  grep -q "^bpp $depth$" "$log" || fail "the full-screen probe did not open at $depth bits"
   sleep 0.3
   xwd -silent -root -out "$tmp/screen.xwd" || fail "xwd failed"
   "$xwd_pixels" "$tmp/screen.xwd" 1 1 1022 1 1 766 1022 766 256 192 768 576 >"$tmp/screen-pixels.log" ||
