@@ -1,16 +1,20 @@
-# Links a program (demo, tool, test or benchmark) against every subsystem library that
-# exists and one platform layer. The subsystems and the platform reach each other in both
-# directions (the shell calls the platform, the platform's window close runs the shell's
-# path), so the static libraries are linked as one rescanned group.
+# The platform layer is chosen per program, at link time. The libraries that call the machine
+# link the interface target virr_platform; its link item is the consuming program's
+# VIRR_PLATFORM property, so the chosen layer lands after every library that needs it and
+# each library still names only what is below it.
+add_library(virr_platform INTERFACE)
+target_link_libraries(virr_platform INTERFACE "$<TARGET_PROPERTY:VIRR_PLATFORM>")
+
+# Links a program (demo, tool, test or benchmark) against `platform` (a platform layer
+# library) and the given top layers (default: the whole program, virr_entry).
 function(virr_link_program target platform)
-  set(libs)
-  foreach(lib virr_demo virr_shell virr_music virr_engine3d virr_resources ${platform})
-    if(TARGET ${lib})
-      list(APPEND libs ${lib})
-    endif()
-  endforeach()
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
-  foreach(lib ${libs})
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
-  endforeach()
+  set(layers ${ARGN})
+  if(NOT layers)
+    set(layers virr_entry)
+  endif()
+  if(NOT TARGET ${platform})
+    message(FATAL_ERROR "virr_link_program(${target}): no platform layer named ${platform}")
+  endif()
+  set_property(TARGET ${target} PROPERTY VIRR_PLATFORM ${platform})
+  target_link_libraries(${target} PRIVATE ${layers})
 endfunction()

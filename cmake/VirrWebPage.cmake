@@ -1,7 +1,7 @@
-# The page (emcmake only): virrastel.js and virrastel.wasm, the show on the web platform
+# The page (emcmake only): virrastel.js and virrastel.wasm, the entry on the web platform
 # layer, with index.html and page.js beside them. virr.dat comes from a native build
 # (scripts/build-web puts it there).
-add_executable(virrastel src/shell/main_web.cpp)
+add_executable(virrastel src/entry/main_web.cpp)
 virr_link_program(virrastel virr_platform_web)
 set_target_properties(virrastel PROPERTIES SUFFIX ".js")
 target_link_options(virrastel PRIVATE

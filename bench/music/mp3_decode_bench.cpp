@@ -66,6 +66,7 @@ void BM_MusicDecodeAll(benchmark::State& state) {
     progress_picture = bench_picture.data();
     bench_driver.present = bench_present;
     current_driver = &bench_driver;
+    music_progress = progress_bar;
     for (auto _ : state) {
         progress_bar_drawn = 0;
         auto* block = static_cast<uint8_t*>(mm_alloc(uint32_t(MUSIC_BUFFER_FACTOR * size)));

@@ -81,6 +81,7 @@ void demo_load() {
     demo_music = Music{};
 
     loading_screen_show();
+    music_progress = progress_bar;  // the decoder moves the loading bar
     music_load("music.mp3", &demo_music);
     negative_image = image_create(uint32_t(screen_width), uint32_t(screen_height));
     previous_frame = image_create(uint32_t(screen_width), uint32_t(screen_height));

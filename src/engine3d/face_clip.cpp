@@ -5,7 +5,7 @@
 
 #include "engine3d/raster.h"
 #include "engine3d/render.h"
-#include "shell/raster_driver.h"
+#include "engine3d/raster_driver.h"
 
 namespace {
 

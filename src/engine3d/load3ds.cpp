@@ -12,7 +12,7 @@
 #include "engine3d/scene.h"
 #include "resources/memory.h"
 #include "resources/pack.h"
-#include "shell/raster_driver.h"
+#include "engine3d/raster_driver.h"
 
 const char* const LOAD3DS_NOT_3DS = "Not a valid 3ds file";
 const char* const LOAD3DS_BAD_MORPH = "invalid 3ds file";

@@ -1,6 +1,6 @@
 // set_mode and load_material: the RasterDriver operations that serve material shading modes.
 #include "engine3d/raster.h"
-#include "shell/raster_driver.h"
+#include "engine3d/raster_driver.h"
 
 void raster_set_mode(int32_t code) {
     TriangleFiller filler = nullptr;

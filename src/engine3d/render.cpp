@@ -9,7 +9,7 @@
 #include "engine3d/scene.h"
 #include "resources/image.h"
 #include "resources/memory.h"
-#include "shell/raster_driver.h"
+#include "engine3d/raster_driver.h"
 
 int32_t render_width, render_height;
 float projection_scale_x, projection_scale_y;

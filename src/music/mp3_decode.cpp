@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "demo/progress.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "resources/memory.h"
 #include "resources/pack.h"
 
 Mp3Output mp3_output;
+void (*music_progress)(float percent) = nullptr;
 
 namespace {
 
@@ -167,7 +167,7 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
         const float percent =
             size > 0 ? 100.0f * static_cast<float>(mp3_input->bytes_read) / static_cast<float>(size)
                      : 100.0f;
-        progress_bar(percent);
+        if (music_progress) music_progress(percent);
         // The loop does not stop when bytes_read reaches size: the file is read in chunks, so
         // the last chunk's frames are still to come then. The decoder reports the end itself.
         if (plat_kbhit()) break;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "demo/progress.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "platform/web/web.h"
@@ -14,6 +13,7 @@
 #include "resources/pack.h"
 
 Mp3Output mp3_output;
+void (*music_progress)(float percent) = nullptr;
 
 namespace {
 
@@ -38,7 +38,7 @@ uint8_t* mp3_file_read(const char* name, uint32_t& length) {
     while (uint32_t(file->bytes_read) < size) {
         const uint32_t got = vfile_read(file, bytes + length, std::min(size - uint32_t(file->bytes_read), MP3_READ_CHUNK));
         length += got;
-        progress_bar(100.0f * static_cast<float>(file->bytes_read) / static_cast<float>(size));
+        if (music_progress) music_progress(100.0f * static_cast<float>(file->bytes_read) / static_cast<float>(size));
         if (got == 0 || plat_kbhit()) break;
     }
     vfile_close(file);

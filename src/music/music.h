@@ -32,6 +32,10 @@ void music_play(Music* music, int32_t rate);
 void music_stop(Music* music);        // twice is harmless
 uint32_t sound_create_sample(uint8_t* data, int32_t length, int32_t type, int32_t loop);
 
+// Called with the share of the file read so far (0 to 100) after each decoded frame; the demo
+// points it at its loading bar. Null: nobody is told.
+extern void (*music_progress)(float percent);
+
 // Decodes the whole file into `buffer` of `capacity` bytes, growing it when needed (then
 // mp3_output.block is the new block); returns the PCM bytes written.
 int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity);

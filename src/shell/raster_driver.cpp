@@ -6,10 +6,8 @@
 #include "resources/memory.h"
 #include "shell/display.h"
 
-int32_t screen_width = 0, screen_height = 0;
 uint8_t screen_bpp = 0;
 int32_t requested_width = 0, requested_height = 0;
-int32_t render_center_x = 0, render_center_y = 0;
 
 static void raster32_init(int32_t width, int32_t height) {
     if (width == 0 && height == 0) {
@@ -98,4 +96,3 @@ RasterDriver raster32_driver = {
     nullptr,
 };
 
-RasterDriver* current_driver = nullptr;

@@ -1,12 +1,10 @@
-// Program entry, window events, fatal errors and the release of the display.
+// Window events, fatal errors and the release of the display.
 #include "shell/shell.h"
 
-#include "demo/demo.h"
 #include "platform/platform.h"
 #include "resources/memory.h"
 #include "shell/display.h"
 #include "shell/raster_driver.h"
-#include "shell/setup_dialog.h"
 
 const char* app_title = nullptr;
 int32_t windowed_mode = 0;
@@ -14,22 +12,6 @@ int32_t always_on_top = 0;
 int32_t selected_mode = SELECTED_MODE_NONE;
 int32_t screensaver_was_active = 0;
 uint16_t last_key_char = 0;
-
-int shell_main() {
-    if (!app_title) app_title = "VIRRASTEL BY Quelmora 1099";
-    poll_messages();
-    display_create();
-    setup_dialog_run();  // returns only on Start!
-
-    screensaver_was_active = plat_screensaver_active() ? 1 : 0;
-    if (screensaver_was_active == 1) plat_screensaver_set(false);
-
-    poll_messages();
-    demo_run();
-    poll_messages();
-    display_shutdown();
-    return 0;
-}
 
 // The demo window's close box: the desktop is restored before the process ends.
 [[noreturn]] static void main_window_close() {

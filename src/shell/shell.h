@@ -1,4 +1,4 @@
-// The shell: program entry, the viewer's choices from the setup dialog, window events, the
+// The shell: the viewer's choices from the setup dialog, window events, the
 // fatal-error path and the release of the display.
 #pragma once
 #include <cstdint>
@@ -11,10 +11,6 @@ extern int32_t always_on_top;           // 1: keep the demo window above the oth
 extern int32_t selected_mode;           // mode_table index from the dialog, or SELECTED_MODE_NONE
 extern int32_t screensaver_was_active;  // 1: the screen saver was switched off by us
 extern uint16_t last_key_char;          // the last character typed into the window; never cleared
-
-// The whole program: dialog, screen saver off, demo_run, display released. Returns 0 after
-// Escape; every other way out ends the process with status 1.
-int shell_main();
 
 // Handles at most one pending window event: the close box ends the process (status 1),
 // a typed character sets last_key_char (S and s also reach the console key buffer).

@@ -22,6 +22,7 @@
 #include "platform/headless/sound_kit_headless.h"
 #include "resources/image.h"
 #include "shell/display.h"
+#include "entry/entry.h"
 #include "shell/shell.h"
 
 namespace {

@@ -78,6 +78,7 @@ ReferenceDecode fixture_reference_decode(const std::string& path) {
 }
 
 #include "demo/progress.h"
+#include "music/music.h"
 #include "resources/memory.h"
 #include "shell/raster_driver.h"
 
@@ -105,6 +106,7 @@ void fixture_loading_screen(int width, int height) {
     fixture_driver.name = "test driver";
     fixture_driver.present = fixture_present;
     current_driver = &fixture_driver;
+    music_progress = progress_bar;
 }
 
 ExitThrows::ExitThrows() { resources_exit_hook = fixture_exit; }

@@ -1,4 +1,5 @@
 // The setup dialog's decisions, the entry's ways out, and window events.
+#include "entry/entry.h"
 #include "shell/setup_dialog.h"
 #include "shell_fixture.h"
 

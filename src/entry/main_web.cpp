@@ -12,7 +12,7 @@
 
 #include "demo/demo.h"
 #include "platform/web/web.h"
-#include "shell/shell.h"
+#include "entry/entry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
 // The demo program: no arguments, no configuration; everything is chosen in the dialog.
-#include "shell/shell.h"
+#include "entry/entry.h"
 
 int main() { return shell_main(); }

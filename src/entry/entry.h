@@ -1,0 +1,7 @@
+// The demo program's entry: the layer above the show that ties the shell's dialog and display
+// to the demo's run.
+#pragma once
+
+// The whole program: dialog, screen saver off, demo_run, display released. Returns 0 after
+// Escape; every other way out ends the process with status 1.
+int shell_main();
