@@ -140,5 +140,7 @@ void page_options() {
 
 int main() {
     page_options();
-    return shell_main();
+    // Once asyncify has unwound and rewound main, its return value reaches no one: exit()
+    // is what tells the page the show is over.
+    std::exit(shell_main());
 }

@@ -320,6 +320,8 @@ const virrPage = (() => {
       voices.set(voice, source);
       source.start();
     },
+    // For the page's tests: the context's state and how many voices play.
+    soundState: () => ({ context: audio ? audio.state : 'none', voices: voices.size }),
     audioStop(voice) {
       const source = voices.get(voice);
       if (source) source.stop();
