@@ -45,8 +45,7 @@ const virrPage = (() => {
   function fit() {
     if (!canvas.width) return;
     const ratio = window.devicePixelRatio || 1;
-    const room = fullscreenElement() ? stage.getBoundingClientRect() : { width: innerWidth, height: innerHeight };
-    const scale = Math.min((room.width * ratio) / canvas.width, (room.height * ratio) / canvas.height);
+    const scale = Math.min((innerWidth * ratio) / canvas.width, (innerHeight * ratio) / canvas.height);
     const whole = scale >= 1 ? Math.floor(scale) : scale;
     canvas.style.width = `${(canvas.width * whole) / ratio}px`;
     canvas.style.height = `${(canvas.height * whole) / ratio}px`;
@@ -194,7 +193,7 @@ const virrPage = (() => {
       if (wanted >= 0) select.selectedIndex = wanted;
       $('virr-status').hidden = true;
       form.hidden = false;
-      select.focus();
+      form.querySelector('button').focus();  // Enter is Start!, as in the dialog
       return new Promise((resolve) => {
         form.onsubmit = (event) => {
           event.preventDefault();

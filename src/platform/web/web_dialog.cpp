@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/sound_kit.h"
-#include "platform/web/web.h"
 #include "platform/web/web_layer.h"
 
 namespace {
@@ -27,14 +26,17 @@ PlatDialogResult plat_setup_dialog(const char* caption, const char* const* mode_
                                    int32_t mode_count, int32_t default_index) {
     if (web_autostart_mode.width > 0) {
         // The shell lists the modes in this layer's order.
-        static PlatMode modes[1024];
-        const int32_t count = plat_list_modes(modes, 1024);
+        PlatMode modes[64];
+        const int32_t count = plat_list_modes(modes, 64);
         for (int32_t i = 0; i < count && i < mode_count; i++)
             if (modes[i].width == web_autostart_mode.width && modes[i].height == web_autostart_mode.height)
                 return {PLAT_DIALOG_START, i, false, false};
     }
     std::string labels;
-    for (int32_t i = 0; i < mode_count; i++) (labels += mode_labels[i]) += i + 1 < mode_count ? "\n" : "";
+    for (int32_t i = 0; i < mode_count; i++) {
+        if (i > 0) labels += '\n';
+        labels += mode_labels[i];
+    }
     const int32_t answer = web_form_run(caption, labels.c_str(), default_index);
     SoundKitSettings sound = {};
     sound.no_sound = !(answer & 1 << 17);
