@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(&scene, 0, sizeof scene);
     const int32_t mark = mm_table.entry_count;
     try {
-        if (!scene_read_3ds(data, size, &scene) && scene.objects) {
+        if (scene_read_3ds(data, size, &scene).status == Load3dsStatus::ok && scene.objects) {
             // The modes the demo uses, one chosen per material from the input's last byte.
             static const int32_t modes[] = {0x01, 0x02, 0x10, 0x82, 0x41, 0x00, 0x24, 0x09};
             const uint8_t pick = size ? data[size - 1] : 0;

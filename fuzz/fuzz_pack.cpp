@@ -1,5 +1,5 @@
-// Pack lookup and reading on arbitrary pack bytes: never a crash, a hang or a read out of
-// bounds; damaged packs end through file_error, caught here.
+// The pack check, lookup and reading on arbitrary pack bytes: never a crash, a hang or a
+// read out of bounds; damaged packs end through file_error, caught here.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t mark = mm_table.entry_count;
     try {
         pack_open(path.c_str());
+    } catch (const ProcessEnd&) {
+        // Refused whole. The lookups still run on it, as on a pack damaged after it was
+        // opened: their own checks are the last defence there.
+    }
+    try {
         for (const std::string& name : {first, std::string("data\\load.pcx"), std::string("music.mp3")})
             read_through(name);
     } catch (const ProcessEnd&) {

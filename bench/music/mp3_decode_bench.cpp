@@ -55,8 +55,9 @@ std::vector<uint32_t> bench_picture;
 
 void bench_present(const uint32_t*) {}
 
-// What the loading screen decodes: the 13-fold block, the bar drawn into a 640 x 480 picture
-// (the screen's own present is left out: it is the display's cost, not the decoder's).
+// What the loading screen decodes: the first block music_load allocates, the bar drawn into a
+// 640 x 480 picture (the screen's own present is left out: it is the display's cost, not the
+// decoder's).
 void BM_MusicDecodeAll(benchmark::State& state) {
     const std::string& song = bench_song();
     const int64_t size = int64_t(std::filesystem::file_size(song));
@@ -69,8 +70,9 @@ void BM_MusicDecodeAll(benchmark::State& state) {
     music_progress = progress_bar;
     for (auto _ : state) {
         progress_bar_drawn = 0;
-        auto* block = static_cast<uint8_t*>(mm_alloc(uint32_t(MUSIC_BUFFER_FACTOR * size)));
-        benchmark::DoNotOptimize(mp3_decode_all(song.c_str(), block, MUSIC_BUFFER_FACTOR * size));
+        const int64_t capacity = music_first_block(size);
+        auto* block = static_cast<uint8_t*>(mm_alloc(uint32_t(capacity)));
+        benchmark::DoNotOptimize(mp3_decode_all(song.c_str(), block, capacity));
         mm_free(mp3_output.block);
     }
     state.counters["pcm_bytes"] = double(mp3_output.length);

@@ -88,12 +88,15 @@ void demo_load() {
     design_scale_x = float(frame_image.width) / 320.0f;
     design_scale_y = float(frame_image.height) / 240.0f;
     script_load();
+    // The loading picture stays on screen until segment 1's first present; a screenshot
+    // asked for during loading is taken then and must show it.
+    pixels_copy(frame_image.pixels, progress_picture, frame_bytes());
 }
 
 void demo_run() {
     demo_load();
     demo_start_ms = plat_clock_ms();
-    music_play(&demo_music, 44100);
+    music_play(&demo_music, MUSIC_RATE);
     pixels_fill(negative_image.pixels, 0, frame_bytes());
 
     for (int32_t k = 1; k <= SEGMENT_COUNT; k++) {
@@ -107,10 +110,10 @@ void demo_run() {
 
     demo_segment = DEMO_END_SCREEN;
     for (;;) {
-        // Cleared before the keys, so a screenshot here is black.
-        current_driver->clear_frame(nullptr);
         if (escape_pressed()) return escape_path();
+        // Before the clear: the screenshot is of the picture on screen.
         demo_screenshot_key();
+        current_driver->clear_frame(nullptr);
         end_screen_draw();
         current_driver->present(nullptr);
     }

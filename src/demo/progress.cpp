@@ -1,5 +1,6 @@
 // The loading bars: each sets the blue byte across the top of its band, one twenty-fourth of
-// the screen high, and presents the loading picture whenever it has grown by 4 points.
+// the screen high, and presents the loading picture whenever it has grown by 4 points or
+// reached the right edge.
 #include "demo/progress.h"
 
 #include <cmath>
@@ -13,8 +14,10 @@ int32_t load_progress_bar_drawn = 0;
 namespace {
 
 void progress_draw(int32_t band, int32_t* drawn, float percent) {
-    // Written as "not grown enough" so that a NaN never draws.
-    if (!(percent >= static_cast<float>(*drawn + 4))) return;
+    // Written as "not grown enough" so that a NaN never draws. The full bar always draws:
+    // a bar last drawn at 97 to 99 would otherwise end short of the edge.
+    const bool full = percent >= 100.0f && *drawn < 100;
+    if (!(percent >= static_cast<float>(*drawn + 4)) && !full) return;
     // The decoder's reads may ask for more than the file holds: a bar never passes the
     // screen's right edge.
     if (percent > 100.0f) percent = 100.0f;

@@ -1,5 +1,5 @@
 // The two loading bars, drawn into the loading picture's top bands (blue byte only) and
-// presented each time a bar has grown by at least 4 points.
+// presented each time a bar has grown by at least 4 points, and once more when it is full.
 #pragma once
 #include <cstdint>
 

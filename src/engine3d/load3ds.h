@@ -14,13 +14,18 @@ struct Scene;
 //   malformed structure     3ds error: <what and where> (path)
 void scene_load_3ds(const char* path, Scene* scene);
 
-// The same reading from bytes in memory, without ending the process: returns null on
-// success, or the refusal text (a static buffer, valid until the next call). The texts
-// LOAD3DS_NOT_3DS and LOAD3DS_BAD_MORPH are returned by pointer for the two failures that
-// have their own fixed lines. On failure the scene is partly filled and must not be drawn.
-const char* scene_read_3ds(const uint8_t* bytes, size_t size, Scene* scene);
-extern const char* const LOAD3DS_NOT_3DS;
-extern const char* const LOAD3DS_BAD_MORPH;
+// Why bytes were refused; each kind has its own line in scene_load_3ds.
+enum class Load3dsStatus : uint8_t { ok, not_3ds, bad_morph, malformed };
+
+struct Load3dsRefusal {
+    Load3dsStatus status;
+    char text[320];  // the words of the line: "Not a valid 3ds file", "invalid 3ds file", or what and where
+};
+
+// The same reading from bytes in memory, without ending the process. The first refusal
+// is returned (status ok and empty text on success); after one the scene is partly filled
+// and must not be drawn.
+Load3dsRefusal scene_read_3ds(const uint8_t* bytes, size_t size, Scene* scene);
 
 // Gives every material 0 .. material_count - 1 its texture through the current driver's
 // load_material, with the path directory + texture_file (the bare directory for materials

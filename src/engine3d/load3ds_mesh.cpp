@@ -1,4 +1,5 @@
-// Mesh data of a .3ds file: mesh objects, lights, cameras and materials.
+// Mesh objects of a .3ds file: vertices, triangles with their material groups, texture
+// coordinates and the mesh matrix; and the instances that show a mesh again.
 #include <cstring>
 
 #include "engine3d/load3ds_reader.h"
@@ -12,7 +13,7 @@ static T* alloc_records(uint32_t count) {
 
 bool load3ds_new_object(Load3ds& s) {
     Scene* scene = s.scene;
-    // Only a 0x4100 nested where the counting pass does not look gets here without room.
+    // Only a mesh block nested where the counting pass does not look gets here without room.
     if (scene->object_count >= s.object_capacity)
         return load3ds_fail(s, "more mesh objects than the file's object blocks");
     SceneObject* object = &scene->objects[scene->object_count++];
@@ -57,21 +58,22 @@ bool load3ds_vertices(Load3ds& s, const Chunk& chunk) {
     return true;
 }
 
-// First slot among 0 .. the current one whose name is `name`; else the next free slot, made
-// for this name (not counted in material_count).
-static bool face_group_material(Load3ds& s, const char* name, int32_t& out) {
-    Scene* scene = s.scene;
-    for (int32_t i = 0; i <= s.material_slot; i++)
-        if (std::strcmp(scene->materials[i].name, name) == 0) {
-            out = i;
-            return true;
-        }
-    if (s.material_slot + 1 >= MAX_MATERIALS)
-        return load3ds_fail(s, "face group names material \"%s\" beyond the %d material slots",
-                            name, MAX_MATERIALS);
-    s.material_slot++;
-    std::strcpy(scene->materials[s.material_slot].name, name);
-    out = s.material_slot;
+static bool face_group(Load3ds& s, SceneObject* object, const Chunk& group) {
+    ChunkCursor g = load3ds_cursor(group);
+    char name[256];
+    uint16_t count = 0;
+    int32_t material = 0;
+    if (!load3ds_string(s, g, name) || !load3ds_u16(s, g, count) ||
+        !load3ds_face_group_material(s, name, material))
+        return false;
+    for (uint32_t i = 0; i < count; i++) {
+        uint16_t f;
+        if (!load3ds_u16(s, g, f)) return false;
+        if (f >= object->face_count)
+            return load3ds_fail(s, "face group \"%s\" names face %u of %d in \"%s\"", name, f,
+                                object->face_count, object->name);
+        object->face_materials[f] = material;
+    }
     return true;
 }
 
@@ -94,29 +96,9 @@ bool load3ds_faces(Load3ds& s, const Chunk& chunk) {
         object->face_indices[i] = {a, b, v};
     }
     // Face material groups follow the triangles inside the same chunk.
-    for (uint32_t at = c.pos; at < chunk.end;) {
-        Chunk sub;
-        if (!load3ds_chunk(s, at, chunk.end, sub)) return false;
-        if (sub.id == CHUNK_FACE_MATERIAL) {
-            ChunkCursor g = load3ds_cursor(sub);
-            char name[256];
-            uint16_t count = 0;
-            int32_t material = 0;
-            if (!load3ds_string(s, g, name) || !load3ds_u16(s, g, count) ||
-                !face_group_material(s, name, material))
-                return false;
-            for (uint32_t i = 0; i < count; i++) {
-                uint16_t f;
-                if (!load3ds_u16(s, g, f)) return false;
-                if (f >= object->face_count)
-                    return load3ds_fail(s, "face group \"%s\" names face %u of %d in \"%s\"", name,
-                                        f, object->face_count, object->name);
-                object->face_materials[f] = material;
-            }
-        }
-        at = sub.end;
-    }
-    return true;
+    return load3ds_children(s, c.pos, chunk.end, [&](const Chunk& sub) {
+        return sub.id != CHUNK_FACE_MATERIAL || face_group(s, object, sub);
+    });
 }
 
 bool load3ds_check_faces(Load3ds& s) {
@@ -176,94 +158,41 @@ bool load3ds_mesh_matrix(Load3ds& s, const Chunk& chunk) {
     return true;
 }
 
-bool load3ds_light(Load3ds& s, const Chunk& chunk) {
+static bool same_point(const Vector3& a, const Vector3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// An instance reads the mesh's positions, normals, triangles and face materials, which do
+// not change after loading. It owns what the renderer writes every frame (its filler
+// vertices and face records), so each instance is drawn from its own. The mesh's vertices
+// were moved by the mesh node's pivot; an instance whose pivot differs gets its own copy,
+// moved by its pivot instead.
+void load3ds_share_instances(Load3ds& s) {
     Scene* scene = s.scene;
-    if (scene->light_count >= s.light_capacity)
-        return load3ds_fail(s, "more lights than the file's light blocks");
-    Light* light = &scene->lights[scene->light_count++];
-    std::memcpy(light->name, s.current_name, sizeof light->name);
-    ChunkCursor c = load3ds_cursor(chunk);
-    if (!load3ds_vector(s, c, light->position)) return false;
-    // Kept when no position track replaces it, so it must be in the engine's space too.
-    vector_swap_yz(light->position);
-    for (uint32_t at = c.pos; at < chunk.end;) {
-        Chunk sub;
-        if (!load3ds_chunk(s, at, chunk.end, sub)) return false;
-        ChunkCursor v = load3ds_cursor(sub);
-        if (sub.id == CHUNK_COLOUR_FLOAT) {
-            if (!load3ds_vector(s, v, light->colour)) return false;
-        } else if (sub.id == CHUNK_COLOUR_BYTES) {
-            uint8_t r, g, b;
-            if (!load3ds_u8(s, v, r) || !load3ds_u8(s, v, g) || !load3ds_u8(s, v, b)) return false;
-            light->colour = {r / 255.0f, g / 255.0f, b / 255.0f};
+    for (int32_t i = 0; i < scene->object_count; i++) {
+        SceneObject& instance = scene->objects[i];
+        const SceneObject* mesh = instance.instance_of;
+        if (!mesh || mesh->is_dummy) continue;
+        const Vector3& mesh_pivot = s.pivots[mesh - scene->objects];
+        const Vector3& own_pivot = s.pivots[i];
+        instance.vertex_count = mesh->vertex_count;
+        instance.face_count = mesh->face_count;
+        instance.has_mapping = mesh->has_mapping;
+        instance.vertices = mesh->vertices;
+        instance.vertex_normals = mesh->vertex_normals;
+        instance.face_normals = mesh->face_normals;
+        instance.face_indices = mesh->face_indices;
+        instance.face_materials = mesh->face_materials;
+        if (mesh->vertices && !same_point(mesh_pivot, own_pivot)) {
+            const Vector3 shift = vector_sub(mesh_pivot, own_pivot);
+            instance.vertices = alloc_records<Vector3>(uint32_t(mesh->vertex_count) + 1);
+            for (int32_t v = 0; v < mesh->vertex_count; v++)
+                instance.vertices[v] = vector_add(mesh->vertices[v], shift);
         }
-        at = sub.end;
+        // Texture coordinates are copied when the scene is prepared (they may come from the
+        // mesh's normals).
+        if (mesh->fill_vertices)
+            instance.fill_vertices = alloc_records<FillVertex>(uint32_t(mesh->vertex_count) + 1);
+        if (mesh->faces) instance.faces = alloc_records<Face>(uint32_t(mesh->face_count) + 1);
     }
-    return true;
-}
-
-bool load3ds_camera(Load3ds& s, const Chunk& chunk) {
-    Scene* scene = s.scene;
-    if (scene->camera_count >= s.camera_capacity)
-        return load3ds_fail(s, "more cameras than the file's camera blocks");
-    Camera* camera = &scene->cameras[scene->camera_count];
-    ChunkCursor c = load3ds_cursor(chunk);
-    if (!load3ds_vector(s, c, camera->position) || !load3ds_vector(s, c, camera->target) ||
-        !load3ds_float(s, c, camera->roll) || !load3ds_float(s, c, camera->fov))
-        return false;
-    std::memcpy(camera->name, s.current_name, sizeof camera->name);
-    vector_swap_yz(camera->position);
-    vector_swap_yz(camera->target);
-    scene->camera_count++;
-    return true;
-}
-
-bool load3ds_material_name(Load3ds& s, const Chunk& chunk) {
-    if (s.material_slot + 1 >= MAX_MATERIALS)
-        return load3ds_fail(s, "more than %d material slots (offset %u)", MAX_MATERIALS, chunk.start);
-    ChunkCursor c = load3ds_cursor(chunk);
-    s.material_slot++;
-    return load3ds_string(s, c, s.scene->materials[s.material_slot].name);
-}
-
-static bool need_material(Load3ds& s, const Chunk& chunk) {
-    if (s.material_slot >= 0) return true;
-    return load3ds_fail(s, "material chunk 0x%04X at offset %u comes before any material name",
-                        chunk.id, chunk.start);
-}
-
-bool load3ds_transparency(Load3ds& s, const Chunk& chunk) {
-    if (!need_material(s, chunk)) return false;
-    Material* material = &s.scene->materials[s.material_slot];
-    for (uint32_t at = chunk.content; at < chunk.end;) {
-        Chunk sub;
-        if (!load3ds_chunk(s, at, chunk.end, sub)) return false;
-        ChunkCursor v = load3ds_cursor(sub);
-        if (sub.id == CHUNK_PERCENT_INT) {
-            uint16_t percent;
-            if (!load3ds_u16(s, v, percent)) return false;
-            if (percent > 0) material->transparency = 1;
-        } else if (sub.id == CHUNK_PERCENT_FLOAT) {
-            float percent;
-            if (!load3ds_float(s, v, percent)) return false;
-            if (percent > 0.0f) material->transparency = 1;
-        }
-        at = sub.end;
-    }
-    return true;
-}
-
-bool load3ds_texture_map(Load3ds& s, const Chunk& chunk) {
-    if (!need_material(s, chunk)) return false;
-    Material* material = &s.scene->materials[s.material_slot];
-    for (uint32_t at = chunk.content; at < chunk.end;) {
-        Chunk sub;
-        if (!load3ds_chunk(s, at, chunk.end, sub)) return false;
-        if (sub.id == CHUNK_MAP_NAME) {
-            ChunkCursor v = load3ds_cursor(sub);
-            if (!load3ds_string(s, v, material->texture_file)) return false;
-        }
-        at = sub.end;
-    }
-    return true;
 }

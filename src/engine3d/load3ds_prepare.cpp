@@ -69,6 +69,16 @@ static void object_normals(SceneObject* object) {
     mm_free(uses);
 }
 
+// An instance shares its mesh's normals, prepared before it (the mesh comes first in
+// objects order), and takes the texture coordinates of the mesh's filler vertices.
+static void instance_mapping(SceneObject* instance) {
+    const FillVertex* from = instance->instance_of->fill_vertices;
+    for (int32_t v = 0; v < instance->vertex_count; v++) {
+        instance->fill_vertices[v].u = from[v].u;
+        instance->fill_vertices[v].v = from[v].v;
+    }
+}
+
 void scene_prepare(Scene* scene) {
     if (scene->prepared == 1) return;
     for (int32_t i = 0; i < scene->object_count; i++)
@@ -76,7 +86,10 @@ void scene_prepare(Scene* scene) {
     for (int32_t i = 0; i < scene->object_count; i++) {
         SceneObject* object = &scene->objects[i];
         if (object->is_dummy) continue;
-        object_normals(object);
+        if (object->instance_of)
+            instance_mapping(object);
+        else
+            object_normals(object);
         scene->total_faces += object->face_count;
         for (int32_t f = 0; f < object->face_count; f++) {
             const FaceIndices& t = object->face_indices[f];

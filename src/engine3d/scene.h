@@ -1,7 +1,8 @@
 // The records of one loaded 3D Studio scene. The loader fills them once, the preparation
 // step adds normals, boxes, face records, tangents and the hierarchy links, and the
 // animation code and the renderer read them every frame. Every array is allocated with
-// mm_alloc (zero-filled) and never released; pointers between records do not own.
+// mm_alloc (zero-filled) once, by the object that owns it, and never released; pointers
+// between records, and an instance's shared arrays, do not own.
 //
 // Space is y-up (the file's y and z are exchanged on loading), camera roll and fov are in
 // degrees, light colours are floats with 1.0 full intensity, texture coordinates are in
@@ -105,6 +106,11 @@ struct SceneObject {
     int32_t is_dummy;
     int32_t has_mapping;        // the file gave texture coordinates
     int32_t clip_mask;          // view-plane bits crossed by the box this frame
+    // For a keyframer node that places a mesh again: the mesh object whose normals,
+    // triangles and face materials this one shares, and its vertices unless their pivots
+    // differ. The filler vertices and face records, which the renderer writes every frame,
+    // are its own. Null for an object that owns all its arrays.
+    SceneObject* instance_of;
 };
 
 struct Material {

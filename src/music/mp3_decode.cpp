@@ -9,7 +9,6 @@
 #include <string>
 
 #include "music/music.h"
-#include "platform/platform.h"
 #include "resources/memory.h"
 #include "resources/pack.h"
 
@@ -73,6 +72,25 @@ ssize_t mp3_input_read(void* handle, void* buffer, size_t count) {
     return static_cast<ssize_t>(done);
 }
 
+// True when nothing but zero bytes is left to read; reads them all.
+bool mp3_input_rest_is_zero() {
+    uint8_t chunk[MP3_READ_CHUNK];
+    for (;;) {
+        const ssize_t n = mp3_input_read(mp3_input, chunk, sizeof chunk);
+        if (n <= 0) return true;
+        for (ssize_t i = 0; i < n; ++i)
+            if (chunk[i] != 0) return false;
+    }
+}
+
+// The share of the file read so far, to the loading bar.
+void mp3_report_progress() {
+    const uint32_t size = mp3_input->size;
+    const float percent =
+        size > 0 ? 100.0f * static_cast<float>(mp3_input->bytes_read) / static_cast<float>(size) : 100.0f;
+    if (music_progress) music_progress(percent);
+}
+
 void mp3_input_close() {
     if (mp3_input) vfile_close(mp3_input);
     mp3_input = nullptr;
@@ -117,7 +135,10 @@ void mp3_output_append(const uint8_t* pcm, size_t bytes) {
 bool mp3_decoder_setup(mpg123_handle* decoder) {
     if (mpg123_param(decoder, MPG123_DOWN_SAMPLE, 0, 0) != MPG123_OK) return false;
     // The library would warn on every damaged frame; the one reason decoding ended is enough.
-    if (mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK) return false;
+    // The input cannot seek: without the seek buffer the decoder cannot look at the next
+    // header before trusting one it found in junk, and takes compressed or random bytes for
+    // frames.
+    if (mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SEEKBUFFER, 0) != MPG123_OK) return false;
     if (mpg123_format_none(decoder) != MPG123_OK) return false;
     const long* rates = nullptr;
     size_t rate_count = 0;
@@ -144,12 +165,17 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
         mp3_fail("MP3 ERROR: can't open stream\n");
     }
 
-    const uint32_t size = mp3_input->size;
+    // Keys typed meanwhile stay in the console buffer for the show: decoding never stops
+    // for them, or the song would be cut wherever the viewer pressed one.
+    const char* broken = nullptr;  // why decoding ended before the stream's end
     for (;;) {
         off_t frame_number = 0;
         unsigned char* pcm = nullptr;
         size_t bytes = 0;
-        if (!mp3_output_reserve(decoder)) break;
+        if (!mp3_output_reserve(decoder)) {
+            broken = "the song outgrows the largest block";
+            break;
+        }
         const int result = mpg123_decode_frame(decoder, &frame_number, &pcm, &bytes);
         if (result == MPG123_NEW_FORMAT) {
             long rate = 0;
@@ -157,24 +183,36 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
             mpg123_getformat(decoder, &rate, &channels, &encoding);
             // A stream that changes rate midway keeps playing at its first one.
             if (mp3_output.rate == 0) mp3_output.rate = static_cast<int32_t>(rate);
-            continue;  // the frame itself comes with the next call
+        } else if (result == MPG123_OK && bytes > 0) {
+            mp3_output_append(pcm, bytes);
         }
-        // Decoding ends at the end of the stream or at an error; what was decoded so far is kept.
-        if (result == MPG123_ERR) std::fprintf(stderr, "mp3: %s\n", mpg123_strerror(decoder));
-        if (result != MPG123_OK) break;
-        if (bytes > 0) mp3_output_append(pcm, bytes);
+        // The decoder gives up on a run of bytes with no frame in it; after the song, zero
+        // bytes are padding, however long, and are read here to the end of the file.
+        if (result == MPG123_ERR && mp3_output.length > 0 && mpg123_errcode(decoder) == MPG123_RESYNC_FAIL &&
+            mp3_input_rest_is_zero()) {
+            mp3_report_progress();
+            break;
+        }
 
-        const float percent =
-            size > 0 ? 100.0f * static_cast<float>(mp3_input->bytes_read) / static_cast<float>(size)
-                     : 100.0f;
-        if (music_progress) music_progress(percent);
-        // The loop does not stop when bytes_read reaches size: the file is read in chunks, so
-        // the last chunk's frames are still to come then. The decoder reports the end itself.
-        if (plat_kbhit()) break;
+        // Every pass reports, the last one too: a file that ends in a tag is read to its
+        // end by the pass that finds no more frames, and the bar must show that.
+        mp3_report_progress();
+        // The file is read in chunks, so reaching its size is no sign of the end (the last
+        // chunk's frames are still to come); the decoder reports the end itself.
+        if (result == MPG123_OK || result == MPG123_NEW_FORMAT) continue;
+        if (result != MPG123_DONE) broken = mpg123_strerror(decoder);
+        break;
     }
 
+    // A song cut short plays what decoded, said once; nothing to play is a damaged file.
+    if (broken && mp3_output.length > 0) {
+        const double seconds = mp3_output.rate > 0 ? mp3_output.length / 4.0 / mp3_output.rate : 0.0;
+        std::fprintf(stderr, "MP3 WARNING: %s breaks after %.1f s of sound (%s); playing what decoded\n",
+                     name, seconds, broken);
+    }
     mpg123_close(decoder);
     mpg123_delete(decoder);
     mp3_input_close();
+    if (mp3_output.length == 0) mp3_fail(("MP3 ERROR: no audio in " + std::string(name) + "\n").c_str());
     return mp3_output.length;
 }

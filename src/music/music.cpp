@@ -49,8 +49,7 @@ void music_load(const char* name, Music* music) {
     const int64_t size = file->size;
     vfile_close(file);
 
-    // mm_alloc takes 32 bits; a block that large would only grow later anyway.
-    const int64_t capacity = std::min<int64_t>(int64_t(MUSIC_BUFFER_FACTOR) * size, INT32_MAX & ~3);
+    const int64_t capacity = music_first_block(size);
     auto* block = static_cast<uint8_t*>(mm_alloc(static_cast<uint32_t>(capacity)));
     music->pcm_length = mp3_decode_all(name, block, capacity);
     music->pcm = mp3_output.block;
@@ -58,9 +57,14 @@ void music_load(const char* name, Music* music) {
     music->sample = sound_create_sample(music->pcm, music->pcm_length, SOUND_SAMPLE_16BIT_STEREO, 1);
 }
 
+int64_t music_first_block(int64_t file_size) {
+    return std::min(int64_t(MUSIC_BUFFER_FACTOR) * std::max<int64_t>(file_size, 0), MUSIC_FIRST_BLOCK_MAX);
+}
+
 void music_play(Music* music, int32_t rate) {
-    // A song recorded at another rate than the one asked for would play too fast or too slow.
-    const int32_t play_rate = music->rate > 0 ? music->rate : rate;
+    // The show's rate is for the song it was made with; a song recorded at another rate
+    // would play too fast or too slow at it.
+    const int32_t play_rate = music->rate > 0 && music->rate != MUSIC_RATE ? music->rate : rate;
     sound_kit_open_channels(1);
     music->voice = sound_kit_play_sample(music->sample, 0, 0, play_rate, SOUND_VOLUME_MAX,
                                          SOUND_PAN_MIDDLE);

@@ -67,7 +67,8 @@ struct PcxFile {
     uint32_t width;        // maximum x + 1, kept to 16 bits
     uint32_t height;       // maximum y + 1, kept to 16 bits
     uint32_t line_length;  // bytes per plane line in the file: width rounded up to even
-    int planes;
+    int planes;            // 1 or 3
+    uint32_t data_end;     // where the run-length data end: the palette or the file's end
 };
 
 static PcxFile pcx_parse(const uint8_t* bytes, uint32_t size, const char* name) {
@@ -79,14 +80,23 @@ static PcxFile pcx_parse(const uint8_t* bytes, uint32_t size, const char* name) 
     pcx.height = (uint32_t(bytes[10] | bytes[11] << 8) + 1) & 0xFFFF;
     pcx.line_length = (pcx.width + 1) & ~1u;
     pcx.planes = bytes[65];
-    if (pcx.planes == 1 && size < PCX_HEADER_SIZE + PCX_PALETTE_SIZE) file_error(PCX_DAMAGED, name);
+    pcx.data_end = size;
+    // Only 8 bits in one plane (palette) or three planes (red, green, blue) can be drawn;
+    // anything else would come out black.
+    const int bits = bytes[3];
+    if (bits != 8 || (pcx.planes != 1 && pcx.planes != 3)) file_error(PCX_DAMAGED, name);
+    if (pcx.width == 0 || pcx.height == 0) file_error(PCX_DAMAGED, name);
+    if (pcx.planes == 1) {
+        if (size < PCX_HEADER_SIZE + PCX_PALETTE_SIZE) file_error(PCX_DAMAGED, name);
+        pcx.data_end = size - PCX_PALETTE_SIZE;  // a file cut short would decode its palette
+    }
     return pcx;
 }
 
-// Run-length decoding of up to `length` bytes from data[*pos..end). A byte of 0xC0 or more
+// Run-length decoding of `length` bytes from data[*pos..end). A byte of 0xC0 or more
 // repeats the next byte (low six bits) times; bytes of a run beyond `length` are dropped.
-// Stops early when the data end.
-static void pcx_rle_decode(const uint8_t* data, uint32_t& pos, uint32_t end, uint8_t* out, uint32_t length) {
+// False when the data end before `length` bytes are placed.
+static bool pcx_rle_decode(const uint8_t* data, uint32_t& pos, uint32_t end, uint8_t* out, uint32_t length) {
     uint32_t placed = 0;
     while (placed < length && pos < end) {
         uint8_t code = data[pos++];
@@ -100,19 +110,20 @@ static void pcx_rle_decode(const uint8_t* data, uint32_t& pos, uint32_t end, uin
         std::memset(out + placed, value, count);
         placed += count;
     }
+    return placed == length;
 }
 
 // Decodes the picture into dst (rows of exactly width pixels). Only the colour bytes are
 // written; byte 3 keeps what dst holds. Lines in the file are line_length bytes long; the
-// pad byte of an odd width is decoded and dropped.
-static void pcx_decode(const PcxFile& pcx, uint32_t* dst) {
+// pad byte of an odd width is decoded and dropped. Data that end before the picture is
+// complete: file_error(PCX_DAMAGED, name).
+static void pcx_decode(const PcxFile& pcx, uint32_t* dst, const char* name) {
     const uint32_t width = pcx.width, height = pcx.height, line_length = pcx.line_length;
     uint32_t pos = PCX_HEADER_SIZE;
     if (pcx.planes == 1) {
         const uint8_t* palette = pcx.bytes + pcx.size - PCX_PALETTE_SIZE;
         uint8_t* indices = static_cast<uint8_t*>(mm_alloc(line_length * height));
-        if (!indices) return;
-        pcx_rle_decode(pcx.bytes, pos, pcx.size, indices, line_length * height);
+        if (!pcx_rle_decode(pcx.bytes, pos, pcx.data_end, indices, line_length * height)) file_error(PCX_DAMAGED, name);
         for (uint32_t y = 0; y < height; y++) {
             const uint8_t* line = indices + y * line_length;
             uint32_t* row = dst + y * width;
@@ -122,21 +133,18 @@ static void pcx_decode(const PcxFile& pcx, uint32_t* dst) {
             }
         }
         mm_free(indices);
-    } else if (pcx.planes == 3) {
-        uint8_t* line = static_cast<uint8_t*>(mm_alloc(line_length));
-        if (!line) return;
-        for (uint32_t y = 0; y < height; y++) {
-            uint32_t* row = dst + y * width;
-            for (int shift : {16, 8, 0}) {  // red, green, blue planes
-                std::memset(line, 0, line_length);
-                pcx_rle_decode(pcx.bytes, pos, pcx.size, line, line_length);
-                const uint32_t mask = ~(0xFFu << shift);
-                for (uint32_t x = 0; x < width; x++) row[x] = (row[x] & mask) | uint32_t(line[x]) << shift;
-            }
-        }
-        mm_free(line);
+        return;
     }
-    // Any other number of planes: the pixels stay as they were.
+    uint8_t* line = static_cast<uint8_t*>(mm_alloc(line_length));
+    for (uint32_t y = 0; y < height; y++) {
+        uint32_t* row = dst + y * width;
+        for (int shift : {16, 8, 0}) {  // red, green, blue planes
+            if (!pcx_rle_decode(pcx.bytes, pos, pcx.data_end, line, line_length)) file_error(PCX_DAMAGED, name);
+            const uint32_t mask = ~(0xFFu << shift);
+            for (uint32_t x = 0; x < width; x++) row[x] = (row[x] & mask) | uint32_t(line[x]) << shift;
+        }
+    }
+    mm_free(line);
 }
 
 Image image_load_pcx(const char* name) {
@@ -152,7 +160,7 @@ Image image_load_pcx(const char* name) {
     PcxFile pcx = pcx_parse(bytes, size, copy.text);
     if (uint64_t(pcx.width) * pcx.height > IMAGE_MAX_PIXELS) file_error(TOO_LARGE, copy.text);
     Image image = image_create(pcx.width, pcx.height);
-    pcx_decode(pcx, image.pixels);
+    pcx_decode(pcx, image.pixels, copy.text);
     mm_free(bytes);
     return image;
 }
@@ -165,7 +173,7 @@ void pcx_load_pixels(const char* name, uint32_t* dst, uint32_t dst_capacity) {
     if (uint64_t(pcx.width) * pcx.height > dst_capacity) file_error(TOO_LARGE, copy.text);
     last_image_width = pcx.width;
     last_image_height = pcx.height;
-    pcx_decode(pcx, dst);
+    pcx_decode(pcx, dst, copy.text);
     mm_free(bytes);
 }
 

@@ -23,6 +23,9 @@ extern int jpeg_substitution;
 constexpr uint64_t IMAGE_MAX_PIXELS = uint64_t(1) << 26;
 
 // A new image from a PCX file. Missing file: "pcx file doesn't exist %s\n", status 1.
+// Both PCX loaders take 8 bits per pixel in 1 plane (palette) or 3 planes (red, green,
+// blue); any other combination, a zero width or height, or run-length data that end before
+// the picture is complete: file_error("pcx file is damaged", name).
 Image image_load_pcx(const char* name);
 // A new image of that size, every pixel 0.
 Image image_create(uint32_t width, uint32_t height);
@@ -35,6 +38,8 @@ Image image_wrap(uint32_t width, uint32_t height, uint32_t* pixels);
 // jpeg_substitution "gif"/"tga"/"tif"/"png" rewritten in place to "jpg".
 void image_load_pixels(char* name, uint32_t* dst, uint32_t dst_capacity);
 void pcx_load_pixels(const char* name, uint32_t* dst, uint32_t dst_capacity);
+// libjpeg's errors and its warnings (data cut short or corrupt) alike:
+// file_error("error loading JPEG file", name), after libjpeg's own message on stderr.
 void image_load_jpeg(const char* name, uint32_t* dst, uint32_t dst_capacity);
 
 // Nearest-neighbour scaling to 256 x 256 (dst row length 256).

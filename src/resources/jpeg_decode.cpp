@@ -21,12 +21,21 @@ static void jpeg_error_exit(j_common_ptr cinfo) {
     longjmp(error->recovery, 1);
 }
 
+// libjpeg reports data cut short or corrupt ("Premature end of JPEG file", "Corrupt JPEG
+// data: ...") as warnings (level -1) and goes on with grey or garbage; such a file is
+// refused like a failed decode. Trace messages are shown as libjpeg shows them.
+static void jpeg_emit_message(j_common_ptr cinfo, int msg_level) {
+    if (msg_level < 0) jpeg_error_exit(cinfo);
+    if (cinfo->err->trace_level >= msg_level) (*cinfo->err->output_message)(cinfo);
+}
+
 // Nothing with a destructor lives in this frame, so the jump back is safe.
 int jpeg_decode(const uint8_t* bytes, uint32_t size, uint32_t* dst, uint32_t dst_capacity) {
     jpeg_decompress_struct cinfo;
     JpegError error;
     cinfo.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpeg_error_exit;
+    error.manager.emit_message = jpeg_emit_message;
     if (setjmp(error.recovery)) {
         jpeg_destroy_decompress(&cinfo);
         return 1;

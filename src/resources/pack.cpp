@@ -50,6 +50,10 @@ void pack_open(const char* path) {
         if (pack_stream) std::fclose(pack_stream);
         std::memcpy(pack_path, candidates[i].c_str(), candidates[i].size() + 1);
         pack_stream = f;
+        // Checked whole at once, so that damage anywhere stops the show before it starts,
+        // not only when a lookup happens to walk over it.
+        if (pack_check(f).damaged_at >= 0) file_error(DAMAGED_PACK, pack_path);
+        std::rewind(f);
         return;
     }
     file_error("Library file doesn't exist", path);
@@ -59,46 +63,113 @@ static uint32_t read_u32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+enum class EntryRead { ENTRY, END, DAMAGED };
+
+// Reads the header of the entry at the stream's position, leaving the stream at its data.
+// END when the file ends where a name would begin; DAMAGED (with `reason`) when the header
+// is cut short or impossible, or the data would reach beyond the file's `pack_size` bytes.
+static EntryRead pack_read_entry(FILE* stream, int64_t pack_size, PackEntry& entry, const char*& reason) {
+    entry.start = std::ftell(stream);
+    int length = 0;
+    for (;;) {
+        int c = std::fgetc(stream);
+        if (c == EOF) {
+            if (std::ferror(stream)) {
+                reason = "the file cannot be read";
+                return EntryRead::DAMAGED;
+            }
+            if (length == 0) return EntryRead::END;
+            reason = "the file ends inside a name";
+            return EntryRead::DAMAGED;
+        }
+        if (c == NAME_END) break;
+        if (length == ENTRY_NAME_MAX) {
+            reason = "a name longer than 255 bytes";
+            return EntryRead::DAMAGED;
+        }
+        entry.name[length++] = char(c);
+    }
+    entry.name[length] = 0;
+    uint8_t header[12];
+    if (length == 0) {
+        reason = "an empty name";
+        return EntryRead::DAMAGED;
+    }
+    if (std::fread(header, 1, 12, stream) != 12) {
+        reason = "the file ends inside an entry header";
+        return EntryRead::DAMAGED;
+    }
+    std::memcpy(entry.tag, header, 4);
+    entry.tag[4] = 0;
+    entry.size = read_u32(header + 4);
+    // Taken as unsigned and kept inside the pack: a negative or oversized skip would loop
+    // or read beyond the file.
+    entry.stored_length = read_u32(header + 8);
+    entry.data_start = std::ftell(stream);
+    if (entry.data_start + int64_t(entry.stored_length) > pack_size) {
+        reason = "entry data past the end of the file";
+        return EntryRead::DAMAGED;
+    }
+    return EntryRead::ENTRY;
+}
+
+static bool read_at(FILE* stream, int64_t offset, uint8_t* out, size_t count) {
+    return std::fseek(stream, long(offset), SEEK_SET) == 0 && std::fread(out, 1, count, stream) == count;
+}
+
+PackCheck pack_check(FILE* stream, void (*each)(const PackEntry&)) {
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0 || std::fseek(stream, 0, SEEK_SET) != 0) return {0, "the file cannot be read"};
+    PackEntry entry;
+    const char* reason = nullptr;
+    for (;;) {
+        EntryRead r = pack_read_entry(stream, st.st_size, entry, reason);
+        if (r == EntryRead::END) return {-1, nullptr};
+        if (r == EntryRead::DAMAGED) return {entry.start, reason};
+        // A stored length off by a few bytes leaves the table aligned (the next name just
+        // gains or loses bytes), so each entry's own length is checked against its size.
+        if (std::memcmp(entry.tag, "NCMP", 4) == 0 && entry.stored_length != entry.size)
+            return {entry.start, "stored length differs from the size"};
+        uint8_t magic[2];
+        if (std::memcmp(entry.tag, "ZLIB", 4) == 0 && entry.stored_length >= 2 &&
+            read_at(stream, entry.data_start, magic, 2) && magic[0] == 0x1F && magic[1] == 0x8B) {
+            // The gzip trailer's last field is the content length modulo 2^32: a quick
+            // look at it first spares inflating a stream whose length cannot match.
+            uint8_t trailer[4];
+            if (entry.stored_length < GZIP_MIN_LENGTH ||
+                !read_at(stream, entry.data_start + entry.stored_length - 4, trailer, 4) ||
+                read_u32(trailer) != entry.size)
+                return {entry.start, "gzip length field differs from the size"};
+            if (!gzip_entry_sound(stream, entry)) return {entry.start, "gzip data damaged"};
+        }
+        if (each) each(entry);
+        if (std::fseek(stream, long(entry.data_start + entry.stored_length), SEEK_SET) != 0)
+            return {entry.start, "the file cannot be read"};
+    }
+}
+
 // Scans the pack from its first entry for `wanted`. True with `file` describing the entry
 // (stream at its data) when found; false at the end of the table.
 static bool pack_find(VFile* file, const char* wanted) {
     struct stat st;
     if (fstat(fileno(pack_stream), &st) != 0) return false;
-    const int64_t pack_size = st.st_size;
-    char entry[ENTRY_NAME_MAX + 1];
-    int length = 0;
+    PackEntry entry;
+    const char* reason = nullptr;
     for (;;) {
-        int c = std::fgetc(pack_stream);
-        if (c == EOF) {
-            // The table ends where a name would begin; anywhere else the pack was cut short.
-            if (length != 0) file_error(DAMAGED_PACK, pack_path);
-            return false;
-        }
-        if (c != NAME_END) {
-            if (length == ENTRY_NAME_MAX) file_error(DAMAGED_PACK, pack_path);
-            entry[length++] = char(c);
+        EntryRead r = pack_read_entry(pack_stream, st.st_size, entry, reason);
+        if (r == EntryRead::END) return false;
+        // pack_open checked the whole pack; this catches a file changed since.
+        if (r == EntryRead::DAMAGED) file_error(DAMAGED_PACK, pack_path);
+        if (std::strcmp(entry.name, wanted) != 0) {
+            if (std::fseek(pack_stream, long(entry.stored_length), SEEK_CUR) != 0) file_error(DAMAGED_PACK, pack_path);
             continue;
         }
-        uint8_t header[12];
-        if (length == 0 || std::fread(header, 1, 12, pack_stream) != 12) file_error(DAMAGED_PACK, pack_path);
-        entry[length] = 0;
-        length = 0;
-        const uint32_t size = read_u32(header + 4);
-        const uint32_t stored = read_u32(header + 8);
-        const int64_t data_start = std::ftell(pack_stream);
-        // The stored length is taken as unsigned and must lie inside the pack: a negative or
-        // oversized skip would loop or read beyond the file.
-        if (data_start + int64_t(stored) > pack_size) file_error(DAMAGED_PACK, pack_path);
-        if (std::strcmp(entry, wanted) != 0) {
-            if (std::fseek(pack_stream, long(stored), SEEK_CUR) != 0) file_error(DAMAGED_PACK, pack_path);
-            continue;
-        }
-        file->size = size;
-        file->data_start = data_start;
-        file->stored_length = stored;
-        if (std::memcmp(header, "NCMP", 4) == 0) {
+        file->size = entry.size;
+        file->data_start = entry.data_start;
+        file->stored_length = entry.stored_length;
+        if (std::memcmp(entry.tag, "NCMP", 4) == 0) {
             file->stream = pack_stream;
-        } else if (std::memcmp(header, "ZLIB", 4) == 0) {
+        } else if (std::memcmp(entry.tag, "ZLIB", 4) == 0) {
             file->compressed = 1;
             if (inflate_attach(file)) file->stream = pack_stream;
         } else {

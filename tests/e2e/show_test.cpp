@@ -131,14 +131,19 @@ struct Recorder {
     // Screenshots: the frame on screen when S was pressed, checked at the next present.
     std::vector<uint32_t> shot_frame;
     bool shot_pending = false;
-    // Per screenshot: difference to the frame on screen at S, and to the frame after it.
-    std::vector<std::pair<double, double>> shot_differences;
+    // Per screenshot: difference to the frame on screen at S, to the frame after it, and to
+    // a black frame.
+    struct ShotDifference {
+        double on_screen, next, black;
+    };
+    std::vector<ShotDifference> shot_differences;
     int32_t end_frames = 0;
 };
 
 void check_pending_shot(Recorder& r, const HeadlessFrame& f) {
     if (!r.shot_pending) return;
-    r.shot_differences.push_back({shot_difference(r.shot_frame), shot_difference(frame_pixels(f))});
+    r.shot_differences.push_back({shot_difference(r.shot_frame), shot_difference(frame_pixels(f)),
+                                  shot_difference(std::vector<uint32_t>(size_t(W) * H, 0))});
     r.shot_pending = false;
 }
 
@@ -164,11 +169,7 @@ void show_sink(const HeadlessFrame& f, void* user) {
     if (segment == 4 && t >= 100 && shots == 1) press_s(r, f);
     if (segment == DEMO_END_SCREEN) {
         r.end_frames++;
-        if (r.end_frames == 2) {
-            r.shot_frame.assign(size_t(W) * H, 0);  // black, not the picture on screen
-            r.shot_pending = true;
-            headless_push_console_key('S');
-        }
+        if (r.end_frames == 2) press_s(r, f);
         if (r.end_frames == 4) headless_push_window_char(27);
     }
 }
@@ -186,7 +187,7 @@ TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     // Loading: the scene, texture and picture steps as drawn by the 4-point redraw rule.
     EXPECT_EQ(r.load_bar, (std::vector<int32_t>{5, 10, 16, 20, 25, 30, 40, 45, 50, 55, 60, 67, 72, 78, 83, 88, 95, 100}));
     ASSERT_FALSE(r.music_bar.empty());
-    EXPECT_GE(r.music_bar.back(), 96);
+    EXPECT_EQ(r.music_bar.back(), 100);
 
     // Every segment in order, each with a few frames, then the end screen.
     std::map<int32_t, int32_t> per_segment;
@@ -200,13 +201,16 @@ TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     EXPECT_GE(per_segment[DEMO_END_SCREEN], 4);
     EXPECT_LE(per_segment[DEMO_END_SCREEN], 5);
 
-    // S wrote the frame on screen, S again replaced it, and on the end screen it is black.
+    // S wrote the frame on screen, S again replaced it, and on the end screen it is the end
+    // picture (there the next frame is the same picture).
     ASSERT_EQ(r.shot_differences.size(), 3u);
     // (JPEG at quality 100 still moves a detailed 160 x 120 frame by a few levels.)
-    for (auto [on_screen, next] : r.shot_differences) {
-        EXPECT_GE(on_screen, 0.0);
-        EXPECT_LT(on_screen, 6.0);
-        EXPECT_LT(on_screen, next);
+    for (size_t i = 0; i < r.shot_differences.size(); i++) {
+        auto [on_screen, next, black] = r.shot_differences[i];
+        EXPECT_GE(on_screen, 0.0) << "shot " << i;
+        EXPECT_LT(on_screen, 6.0) << "shot " << i;
+        EXPECT_LT(on_screen, black / 4) << "shot " << i;
+        if (i < 2) EXPECT_LT(on_screen, next) << "shot " << i;
     }
 
     // Escape on the end screen stopped the music and the kit a second time without harm.
@@ -271,6 +275,74 @@ TEST(Show, EscapeDuringLoadingEndsAtTheFirstFrameOfSegmentOne) {
     EXPECT_EQ(headless_sound.play_calls, 1);
     EXPECT_FALSE(headless_sound.playing);
     EXPECT_FALSE(std::filesystem::exists("shoot.jpg"));
+}
+
+struct LoadingKeys {
+    std::vector<uint16_t> window_chars;  // typed into the window while the song decodes
+    std::vector<int> console_keys;       // typed into the terminal meanwhile
+    bool typed = false;
+    std::vector<uint32_t> loading_frame;  // the last frame of the loading screen
+    double shot_vs_loading = -1, shot_vs_black = -1;
+    bool segment_one_seen = false;
+};
+
+void loading_keys_sink(const HeadlessFrame& f, void* user) {
+    LoadingKeys& r = *static_cast<LoadingKeys*>(user);
+    if (demo_segment == DEMO_LOADING) {
+        if (!r.typed && progress_bar_drawn > 0 && progress_bar_drawn < 100) {
+            for (uint16_t ch : r.window_chars) headless_push_window_char(ch);
+            for (int key : r.console_keys) headless_push_console_key(key);
+            r.typed = true;
+        }
+        r.loading_frame = frame_pixels(f);
+        return;
+    }
+    // Segment 1's first frame: its key poll came before it was drawn.
+    if (r.segment_one_seen) return;
+    r.segment_one_seen = true;
+    r.shot_vs_loading = shot_difference(r.loading_frame);
+    r.shot_vs_black = shot_difference(std::vector<uint32_t>(size_t(W) * H, 0));
+    headless_push_window_char(27);
+}
+
+// Keys typed while the song decodes neither cut it nor get lost: the whole song plays, and
+// S takes its screenshot at the first frame of segment 1, of the loading picture still on
+// screen then.
+TEST(Show, KeysTypedDuringLoadingKeepTheWholeSongAndTheirEffects) {
+    if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
+    struct Case {
+        const char* label;
+        std::vector<uint16_t> window_chars;
+        std::vector<int> console_keys;
+        bool shot;
+    };
+    const Case cases[] = {{"none", {}, {}, false},
+                          {"S in the window", {'S'}, {}, true},
+                          {"x in the window", {'x'}, {}, false},
+                          {"s x on the terminal", {}, {'s', 'x'}, true}};
+    size_t whole_song = 0;
+    for (const Case& c : cases) {
+        TempDir temp;
+        LoadingKeys record;
+        record.window_chars = c.window_chars;
+        record.console_keys = c.console_keys;
+        headless_show(W, H);
+        headless_set_present_sink(loading_keys_sink, &record);
+        demo_run();
+        headless_set_present_sink(nullptr, nullptr);
+        display_shutdown();
+
+        EXPECT_TRUE(record.typed) << c.label;
+        if (whole_song == 0) whole_song = headless_sound.pcm.size();
+        EXPECT_GT(headless_sound.pcm.size(), 0u) << c.label;
+        EXPECT_EQ(headless_sound.pcm.size(), whole_song) << c.label;
+        EXPECT_EQ(headless_sound.play_calls, 1) << c.label;
+        ASSERT_TRUE(record.segment_one_seen) << c.label;
+        EXPECT_EQ(std::filesystem::exists("shoot.jpg"), c.shot) << c.label;
+        if (!c.shot) continue;
+        EXPECT_GE(record.shot_vs_loading, 0.0) << c.label;
+        EXPECT_LT(record.shot_vs_loading, record.shot_vs_black / 4) << c.label;
+    }
 }
 
 // The entry's exit statuses around the show: 0 after Escape, 1 when the window is closed

@@ -14,7 +14,7 @@
 
 #include "content/lib/pcx_write.h"
 #include "engine3d/animate.h"
-#include "shell/raster_driver.h"
+#include "engine3d/raster_driver.h"
 #include "test_load3ds_fixture.h"
 
 namespace {
@@ -181,7 +181,7 @@ Scene3dsDesc hierarchy_scene() {
     r1.tension = 0.5f;
     r1.ease_from = 0.25f;
     a.rotation = std::vector{r0, r1};
-    Node3dsDesc dummy{.name = "$$$DUMMY", .node_id = 1, .parent_id = 0};
+    Node3dsDesc dummy{.name = DUMMY_NODE_NAME, .node_id = 1, .parent_id = 0};
     dummy.pivot = Vector3{0, 0, 0};
     dummy.instance_name = "D";
     dummy.scale = std::vector{key3(0, 2, 2, 2)};
@@ -302,12 +302,49 @@ TEST(Load3ds, ObjectsTheKeyframerNeverNamesStayOutOfTheHierarchy) {
     EXPECT_EQ(s.objects[1].child_count, 0);
 }
 
-TEST(Load3ds, DummyWithoutInstanceNameInPlaceMakesNoObject) {
+TEST(Load3ds, DummyInstanceNameIsFoundAnywhereInItsNode) {
+    // Only the name standing right after a pivot used to count: elsewhere the dummy was
+    // dropped, its track went to the previous object, and as the first node the file was
+    // refused.
+    using Place = InstanceName3dsPlace;
+    for (Place place : {Place::before_header, Place::after_header, Place::after_pivot, Place::after_tracks})
+        for (bool pivot : {false, true})
+            for (bool dummy_first : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "place " << int(place) << " pivot " << pivot
+                                                << " first " << dummy_first);
+                Scene3dsDesc d;
+                d.meshes = {triangle_mesh("A", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+                            triangle_mesh("B", {0, 0, 0}, {1, 0, 0}, {0, 0, 1})};
+                Node3dsDesc a{.name = "A", .node_id = 0, .parent_id = int16_t(dummy_first ? 1 : -1)};
+                Node3dsDesc dummy{.name = DUMMY_NODE_NAME, .node_id = 1, .parent_id = int16_t(dummy_first ? -1 : 0)};
+                dummy.instance_name = "D";
+                dummy.instance_name_place = place;
+                if (pivot) dummy.pivot = Vector3{4, 5, 6};
+                dummy.position = std::vector{key3(0, 1, 2, 3)};
+                Node3dsDesc b{.name = "B", .node_id = 2, .parent_id = 1};
+                d.nodes = dummy_first ? std::vector{dummy, a, b} : std::vector{a, dummy, b};
+                const Loaded3ds r = read3ds(d);
+                ASSERT_EQ(r.refusal, "");
+                const Scene& s = *r.scene;
+                ASSERT_EQ(s.object_count, 3);
+                const SceneObject& made = s.objects[2];
+                EXPECT_STREQ(made.name, "D");
+                EXPECT_EQ(made.is_dummy, 1);
+                EXPECT_EQ(made.node_id, 1);
+                EXPECT_EQ(made.parent_id, dummy.parent_id);
+                ASSERT_NE(made.position_track, nullptr);
+                expect_vec(made.position_track[0].value, 1, 3, 2);
+                EXPECT_EQ(s.objects[0].position_track, nullptr);
+                expect_vec(s.objects[0].vertices[1], 1, 0, 0);  // the dummy's pivot moved no mesh
+                EXPECT_EQ(s.objects[1].parent, &made);
+            }
+}
+
+TEST(Load3ds, DummyWithoutInstanceNameMakesNoObject) {
     Scene3dsDesc d;
     d.meshes = {triangle_mesh("A", {0, 0, 0}, {1, 0, 0}, {0, 1, 0})};
     Node3dsDesc a{.name = "A", .node_id = 0};
-    Node3dsDesc dummy{.name = "$$$DUMMY", .node_id = 1, .parent_id = 0};
-    dummy.instance_name = "D";  // no pivot: the name does not stand 18 bytes after the header
+    Node3dsDesc dummy{.name = DUMMY_NODE_NAME, .node_id = 1, .parent_id = 0};
     dummy.position = std::vector{key3(0, 1, 2, 3)};
     d.nodes = {a, dummy};
     const Loaded3ds r = read3ds(d);
@@ -317,6 +354,39 @@ TEST(Load3ds, DummyWithoutInstanceNameInPlaceMakesNoObject) {
     // The node's track goes to the object the previous header selected.
     ASSERT_NE(s.objects[0].position_track, nullptr);
     expect_vec(s.objects[0].position_track[0].value, 1, 3, 2);
+}
+
+TEST(Load3ds, PivotsAndTracksBeforeAnyMatchedHeaderAreSkipped) {
+    // Each was a refusal of the whole file; the node that matches after it still loads.
+    Node3dsDesc object{.name = "nobody"};
+    object.pivot = Vector3{1, 1, 1};
+    object.position = std::vector{key3(0, 1, 1, 1)};
+    object.rotation = std::vector{key3(0, 1, 0, 0)};
+    object.scale = std::vector{key3(0, 2, 2, 2)};
+    Node3dsDesc camera{.kind = Node3dsKind::camera, .name = "nocam"};
+    camera.position = std::vector{key3(0, 1, 1, 1)};
+    camera.fov = std::vector{key1(0, 40)};
+    camera.roll = std::vector{key1(0, 5)};
+    Node3dsDesc target{.kind = Node3dsKind::target, .name = "nocam"};
+    target.position = std::vector{key3(0, 1, 1, 1)};
+    Node3dsDesc light{.kind = Node3dsKind::light, .name = "nolight"};
+    light.position = std::vector{key3(0, 1, 1, 1)};
+    light.colour = std::vector{key3(0, 1, 1, 1)};
+    for (const Node3dsDesc& unmatched : {object, camera, target, light}) {
+        SCOPED_TRACE(unmatched.name + " " + std::to_string(int(unmatched.kind)));
+        Scene3dsDesc d;
+        d.meshes = {triangle_mesh("t", {0, 0, 0}, {1, 0, 0}, {0, 1, 0})};
+        Node3dsDesc t{.name = "t", .node_id = 1};
+        t.position = std::vector{key3(0, 7, 8, 9)};
+        d.nodes = {unmatched, t};
+        const Loaded3ds r = read3ds(d);
+        ASSERT_EQ(r.refusal, "");
+        const SceneObject& o = r.scene->objects[0];
+        ASSERT_NE(o.position_track, nullptr);
+        expect_vec(o.position_track[0].value, 7, 9, 8);
+        EXPECT_EQ(o.scale_track, nullptr);
+        expect_vec(o.vertices[1], 1, 0, 0);
+    }
 }
 
 TEST(Load3ds, SameNamedMeshesShareNodeNumbersAndTheLaterTakesTracks) {
@@ -365,6 +435,7 @@ struct Refusal {
     const char* what;
     std::vector<uint8_t> bytes;
     const char* expected;
+    Load3dsStatus status = Load3dsStatus::malformed;
 };
 
 std::vector<uint8_t> bytes_of(Chunk3dsWriter& w) { return w.bytes; }
@@ -378,8 +449,9 @@ std::vector<Refusal> refusals() {
         edit(d);
         return write3ds(d);
     };
-    out.push_back({"empty file", {}, LOAD3DS_NOT_3DS});
-    out.push_back({"other format", {0x89, 'P', 'N', 'G', 0, 0, 0, 0}, LOAD3DS_NOT_3DS});
+    out.push_back({"empty file", {}, "Not a valid 3ds file", Load3dsStatus::not_3ds});
+    out.push_back({"other format", {0x89, 'P', 'N', 'G', 0, 0, 0, 0}, "Not a valid 3ds file",
+                   Load3dsStatus::not_3ds});
     {
         auto b = with_mesh([](Scene3dsDesc&) {});
         b.resize(b.size() - 3);
@@ -387,17 +459,17 @@ std::vector<Refusal> refusals() {
     }
     {
         Chunk3dsWriter w;
-        chunk3ds_begin(w, 0x4D4D);
-        chunk3ds_u16(w, 0x3D3D);
+        chunk3ds_begin(w, CHUNK_MAIN);
+        chunk3ds_u16(w, CHUNK_MESH_DATA);
         chunk3ds_u32(w, 2);  // below 6: the walk would never advance
         chunk3ds_end(w);
         out.push_back({"chunk length below 6", bytes_of(w), "below 6"});
     }
     {
         Chunk3dsWriter w;
-        chunk3ds_begin(w, 0x4D4D);
-        chunk3ds_begin(w, 0x3D3D);
-        chunk3ds_u16(w, 0x4000);
+        chunk3ds_begin(w, CHUNK_MAIN);
+        chunk3ds_begin(w, CHUNK_MESH_DATA);
+        chunk3ds_u16(w, CHUNK_NAMED_OBJECT);
         chunk3ds_u32(w, 1000);  // past the mesh-data chunk
         chunk3ds_end(w);
         chunk3ds_end(w);
@@ -405,12 +477,12 @@ std::vector<Refusal> refusals() {
     }
     {
         Chunk3dsWriter w;
-        chunk3ds_begin(w, 0x4D4D);
-        chunk3ds_begin(w, 0x3D3D);
-        chunk3ds_begin(w, 0x4000);
+        chunk3ds_begin(w, CHUNK_MAIN);
+        chunk3ds_begin(w, CHUNK_MESH_DATA);
+        chunk3ds_begin(w, CHUNK_NAMED_OBJECT);
         chunk3ds_string(w, "t");
-        chunk3ds_begin(w, 0x4100);
-        chunk3ds_begin(w, 0x4110);
+        chunk3ds_begin(w, CHUNK_TRIANGLE_MESH);
+        chunk3ds_begin(w, CHUNK_VERTICES);
         chunk3ds_u16(w, 50);  // 50 vertices, data for one
         chunk3ds_vector(w, {0, 0, 0});
         for (int i = 0; i < 4; i++) chunk3ds_end(w);
@@ -440,38 +512,14 @@ std::vector<Refusal> refusals() {
     }
     {
         Chunk3dsWriter w;
-        chunk3ds_begin(w, 0x4D4D);
-        chunk3ds_begin(w, 0x3D3D);
-        chunk3ds_begin(w, 0x4110);
+        chunk3ds_begin(w, CHUNK_MAIN);
+        chunk3ds_begin(w, CHUNK_MESH_DATA);
+        chunk3ds_begin(w, CHUNK_VERTICES);
         chunk3ds_u16(w, 0);
         chunk3ds_end(w);
         chunk3ds_end(w);
         chunk3ds_end(w);
         out.push_back({"mesh chunk before any mesh", bytes_of(w), "before any mesh object"});
-    }
-    {
-        auto b = with_mesh([](Scene3dsDesc& d) {
-            Node3dsDesc n{.name = "nobody"};
-            n.position = std::vector{key3(0, 1, 1, 1)};
-            d.nodes = {n};
-        });
-        out.push_back({"track before a node matched", b, "before any object node matched"});
-    }
-    {
-        auto b = with_mesh([](Scene3dsDesc& d) {
-            Node3dsDesc n{.name = "nobody"};
-            n.pivot = Vector3{1, 1, 1};
-            d.nodes = {n};
-        });
-        out.push_back({"pivot before a node matched", b, "before any object node matched"});
-    }
-    {
-        auto b = with_mesh([](Scene3dsDesc& d) {
-            Node3dsDesc n{.kind = Node3dsKind::camera, .name = "nocam"};
-            n.fov = std::vector{key1(0, 40)};
-            d.nodes = {n};
-        });
-        out.push_back({"camera track before a camera matched", b, "camera node matched"});
     }
     {
         Scene3dsDesc d;
@@ -499,23 +547,23 @@ std::vector<Refusal> refusals() {
             n.morph = std::vector{k};
             d.nodes = {n};
         });
-        out.push_back({"morph key naming an unknown object", b, LOAD3DS_BAD_MORPH});
+        out.push_back({"morph key naming an unknown object", b, "invalid 3ds file", Load3dsStatus::bad_morph});
     }
     {
         Chunk3dsWriter w;
-        chunk3ds_begin(w, 0x4D4D);
-        chunk3ds_begin(w, 0x3D3D);
-        chunk3ds_begin(w, 0x4000);
+        chunk3ds_begin(w, CHUNK_MAIN);
+        chunk3ds_begin(w, CHUNK_MESH_DATA);
+        chunk3ds_begin(w, CHUNK_NAMED_OBJECT);
         chunk3ds_string(w, "t");
-        chunk3ds_begin(w, 0x4100);
+        chunk3ds_begin(w, CHUNK_TRIANGLE_MESH);
         for (int i = 0; i < 3; i++) chunk3ds_end(w);
-        chunk3ds_begin(w, 0xB000);
-        chunk3ds_begin(w, 0xB002);
-        chunk3ds_begin(w, 0xB010);
+        chunk3ds_begin(w, CHUNK_KEYFRAMER);
+        chunk3ds_begin(w, CHUNK_OBJECT_NODE);
+        chunk3ds_begin(w, CHUNK_NODE_HEADER);
         chunk3ds_string(w, "t");
         for (int i = 0; i < 3; i++) chunk3ds_u16(w, 0);
         chunk3ds_end(w);
-        chunk3ds_begin(w, 0xB020);
+        chunk3ds_begin(w, CHUNK_POSITION_TRACK);
         chunk3ds_u16(w, 0);
         chunk3ds_u32(w, 0);
         chunk3ds_u32(w, 0);
@@ -525,7 +573,7 @@ std::vector<Refusal> refusals() {
     }
     {
         Chunk3dsWriter w;
-        for (int i = 0; i < 200; i++) chunk3ds_begin(w, 0x4D4D);
+        for (int i = 0; i < 200; i++) chunk3ds_begin(w, CHUNK_MAIN);
         for (int i = 0; i < 200; i++) chunk3ds_end(w);
         out.push_back({"nesting without end", bytes_of(w), "nested too deep"});
     }
@@ -540,25 +588,12 @@ std::vector<Refusal> refusals() {
 TEST(Load3ds, MalformedFilesAreRefusedWithOneLine) {
     for (const Refusal& c : refusals()) {
         const Loaded3ds r = read3ds(c.bytes);
+        EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_NE(r.refusal.find(c.expected), std::string::npos)
             << c.what << ": got \"" << r.refusal << "\"";
         EXPECT_EQ(r.refusal.find('\n'), std::string::npos) << c.what;
     }
 }
-
-// A file on disk through the virtual files, and the lines the failures print.
-class Load3dsFile : public ::testing::Test {
-protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("virr_load3ds_" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string write(const char* name, const std::vector<uint8_t>& bytes) {
-        const std::string path = (dir / name).string();
-        EXPECT_TRUE(write_file_bytes(path.c_str(), bytes));
-        return path;
-    }
-};
 
 TEST_F(Load3dsFile, LoadsFromDisk) {
     const std::string path = write("scene.3ds", write3ds(hierarchy_scene()));
@@ -575,6 +610,13 @@ TEST_F(Load3dsFile, FailuresPrintTheirLineAndExitWithOne) {
     d.meshes = {triangle_mesh("t", {0, 0, 0}, {1, 0, 0}, {0, 1, 0})};
     d.meshes[0].faces = {{0, 1, 9}};
     const std::string broken = write("broken.3ds", write3ds(d));
+    Node3dsDesc morphing{.name = "t"};
+    Key3dsDesc ghost;
+    ghost.morph_target = "ghost";
+    morphing.morph = std::vector{ghost};
+    d.meshes[0].faces = {{0, 1, 2}};
+    d.nodes = {morphing};
+    const std::string bad_morph = write("morph.3ds", write3ds(d));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The lines go to standard output; the child sends it to standard error to be matched.
     auto load = [](const std::string& path) {
@@ -588,31 +630,22 @@ TEST_F(Load3dsFile, FailuresPrintTheirLineAndExitWithOne) {
                 "FILE ERROR: Not a valid 3ds file \\(.*bad.3ds\\)\n");
     EXPECT_EXIT(load(broken), ::testing::ExitedWithCode(1),
                 "3ds error: face 0 of \"t\" uses a vertex beyond its 3 vertices \\(.*broken.3ds\\)\n");
+    EXPECT_EXIT(load(bad_morph), ::testing::ExitedWithCode(1), "3ds error: invalid 3ds file\n");
 }
 
 #ifdef VIRRTOOL_PATH
-std::string run_tool(const std::string& args, int& status) {
-    std::string out;
-    FILE* p = popen((std::string(VIRRTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    status = WEXITSTATUS(pclose(p));
-    return out;
-}
-
 TEST_F(Load3dsFile, InfoToolDescribesTheLoadedScene) {
     Scene3dsDesc d = hierarchy_scene();
     d.materials = {{.name = "glass", .texture_file = "a\"b.pcx", .transparency = 30.0f}};
     d.meshes[0].groups = {{"glass", {0}}, {"extra", {}}};
     const std::string path = write("info.3ds", write3ds(d));
     int status = -1;
-    const std::string out = run_tool("3ds-info " + path, status);
+    const std::string out = run_virrtool("3ds-info " + path, status);
     EXPECT_EQ(status, 0) << out;
     for (const char* expected : {
              "\"first_frame\": 2,", "\"last_frame\": 80,", "\"material_count\": 1,",
              "{\"name\": \"B\", \"vertices\": 3, \"faces\": 1, \"dummy\": false, \"node_id\": 2, "
-             "\"parent_id\": 1, \"parent\": \"D\", \"mapped\": false}",
+             "\"parent_id\": 1, \"parent\": \"D\", \"mapped\": false, \"instance_of\": null, \"box\": [[",
              "\"parent\": null",
              "{\"name\": \"cam\", \"position\": [0, 0, -10], \"target\": [0, 0, 0], \"roll\": 0, \"fov\": 50}",
              "{\"name\": \"sun\", \"position\": [0, 10, 0], \"colour\": [1, 1, 1]}",
@@ -625,7 +658,7 @@ TEST_F(Load3dsFile, InfoToolDescribesTheLoadedScene) {
     broken.meshes = {triangle_mesh("t", {0, 0, 0}, {1, 0, 0}, {0, 1, 0})};
     broken.meshes[0].groups = {{"m", {4}}};
     const std::string bad = write("bad.3ds", write3ds(broken));
-    const std::string refusal = run_tool("3ds-info " + bad, status);
+    const std::string refusal = run_virrtool("3ds-info " + bad, status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(refusal, "3ds error: face group \"m\" names face 4 of 1 in \"t\" (" + bad + ")\n");
 }

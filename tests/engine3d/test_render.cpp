@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "engine3d/face_clip.h"
@@ -106,7 +107,7 @@ TEST(Render, GoldenAnimatedFrames) {
     r1.value[0] = 1.0f;
     r1.value[3] = 1;
     a.rotation = std::vector<Key3dsDesc>{r0, r1};
-    Node3dsDesc dummy{.name = "$$$DUMMY", .node_id = 1, .parent_id = 0};
+    Node3dsDesc dummy{.name = DUMMY_NODE_NAME, .node_id = 1, .parent_id = 0};
     dummy.pivot = Vector3{0, 0, 0};
     dummy.instance_name = "holder";
     Node3dsDesc b{.name = "b", .node_id = 2, .parent_id = 1};
@@ -225,7 +226,7 @@ TEST(Render, HierarchyVisits) {
     Node3dsDesc parent{.name = "parent", .node_id = 0, .parent_id = -1};
     Node3dsDesc child{.name = "child", .node_id = 1, .parent_id = 0};
     Node3dsDesc ghost{.name = "ghost", .node_id = 2, .parent_id = -1};
-    Node3dsDesc dummy{.name = "$$$DUMMY", .node_id = 3, .parent_id = -1};
+    Node3dsDesc dummy{.name = DUMMY_NODE_NAME, .node_id = 3, .parent_id = -1};
     dummy.pivot = Vector3{0, 0, 0};
     dummy.instance_name = "holder";
     Node3dsDesc under{.name = "under", .node_id = 4, .parent_id = 3};
@@ -282,7 +283,8 @@ TEST(Render, ViewPlanesFollowSceneAndTarget) {
 
 // Face submission on hand-made camera-space faces.
 struct FaceFixture {
-    Scene* scene = new Scene{};
+    std::unique_ptr<Scene> scene_owner = std::make_unique<Scene>();  // too big for the stack
+    Scene* scene = scene_owner.get();
     Material material{};
     FillVertex v[3]{};
     Face face{};

@@ -22,8 +22,8 @@ namespace render_test {
 inline Scene* scene_from(const Scene3dsDesc& desc) {
     const std::vector<uint8_t> bytes = write3ds(desc);
     Scene* scene = new Scene{};
-    const char* error = scene_read_3ds(bytes.data(), bytes.size(), scene);
-    if (error) throw std::runtime_error(error);
+    const Load3dsRefusal refusal = scene_read_3ds(bytes.data(), bytes.size(), scene);
+    if (refusal.status != Load3dsStatus::ok) throw std::runtime_error(refusal.text);
     return scene;
 }
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "demo/progress.h"
 #include "mp3_fixture.h"
 #include "music/music.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/sound_kit_headless.h"
+#include "platform/platform.h"
+#include "platform/sound_kit.h"
 #include "resources/pack.h"
 
 namespace {
@@ -138,37 +142,35 @@ TEST_F(MusicLoad, MissingFilesEndTheProgramWithTheirMessage) {
     }
 }
 
-TEST_F(MusicLoad, DamagedFilesKeepWhatDecodedAndNeverOverrun) {
-    const std::vector<uint8_t> mp3 = fixture_mp3(2, 44100, 128, 1.0);
-    const std::string whole = fixture_write("whole.mp3", mp3);
-    const size_t whole_pcm = fixture_reference_decode(whole).pcm.size();
+// What a decoder run said on standard output and standard error, and how it ended.
+struct DecodeRun {
+    int32_t pcm_length = -1;  // -1: the process would have ended
+    int status = 0;
+    std::string out, err;
+};
 
-    std::vector<uint8_t> cut(mp3.begin(), mp3.begin() + mp3.size() / 2 + 101);  // ends mid-frame
-    std::vector<uint8_t> noise(5000);
-    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 7919 >> 3);
-    std::vector<uint8_t> empty;
-    struct Case {
-        const char* name;
-        const std::vector<uint8_t>* bytes;
-        size_t min_pcm, max_pcm;
-    };
-    for (const Case& c : {Case{"cut.mp3", &cut, whole_pcm / 2 - 3 * 4608, whole_pcm / 2 + 3 * 4608},
-                          Case{"noise.mp3", &noise, 0, SIZE_MAX},
-                          Case{"empty.mp3", &empty, 0, 0}}) {
-        Music music{};
-        music_load(fixture_write(c.name, *c.bytes).c_str(), &music);
-        EXPECT_GE(static_cast<size_t>(music.pcm_length), c.min_pcm) << c.name;
-        EXPECT_LE(static_cast<size_t>(music.pcm_length), c.max_pcm) << c.name;
+DecodeRun load_capturing(const char* name) {
+    ExitThrows exits;
+    DecodeRun run;
+    Music music{};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        music_load(name, &music);
+        run.pcm_length = music.pcm_length;
+    } catch (const ExitCalled& e) {
+        run.status = e.status;
     }
+    run.out = testing::internal::GetCapturedStdout();
+    run.err = testing::internal::GetCapturedStderr();
+    return run;
 }
 
-TEST_F(MusicLoad, AKeyWaitingOnTheConsoleEndsDecodingAfterOneFrame) {
-    const std::string path = fixture_write("key.mp3", fixture_mp3(2, 44100, 128, 2.0));
-    headless_push_console_key('x');
-    Music music{};
-    music_load(path.c_str(), &music);
-    EXPECT_EQ(music.pcm_length, 1152 * 4);
-    EXPECT_TRUE(plat_kbhit());  // left waiting for whoever reads the console next
+std::vector<uint8_t> text_bytes(size_t n) {
+    const char* line = "not a song, only words. ";
+    std::vector<uint8_t> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = uint8_t(line[i % 24]);
+    return out;
 }
 
 // One pack entry: name, 0x05, kind tag, size, stored length, data.
@@ -194,6 +196,137 @@ std::vector<uint8_t> gzip(const std::vector<uint8_t>& in) {
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;
+}
+
+// A file with no sound in it is as damaged as a missing one: the show must not run silent.
+TEST_F(MusicLoad, FilesWithNoSoundEndTheProgram) {
+    const std::vector<uint8_t> compressed = gzip(fixture_mp3(2, 44100, 128, 1.0));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {{"empty.mp3", {}}, {"words.mp3", text_bytes(5000)}, {"gzipped.mp3", compressed}};
+    for (const Case& c : cases) {
+        const std::string path = fixture_write(c.name, c.bytes);
+        const DecodeRun run = load_capturing(path.c_str());
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "MP3 ERROR: no audio in " + path + "\n") << c.name;
+    }
+    // Compressed bytes stored as if they were the song itself.
+    std::vector<uint8_t> pack;
+    pack_entry(pack, "music.mp3", "NCMP", uint32_t(compressed.size()), compressed);
+    pack_open(fixture_write("virr.dat", pack).c_str());
+    const DecodeRun run = load_capturing("music.mp3");
+    std::fclose(pack_stream);
+    pack_stream = nullptr;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "MP3 ERROR: no audio in music.mp3\n");
+}
+
+// A song damaged part-way plays what decoded before the damage, and says so once.
+TEST_F(MusicLoad, ASongThatBreaksPlaysWhatDecodedWithOneWarning) {
+    const std::vector<uint8_t> mp3 = fixture_mp3(2, 44100, 128, 2.0);
+    const size_t whole_pcm = fixture_reference_decode(fixture_write("whole.mp3", mp3)).pcm.size();
+    const size_t half = mp3.size() / 2;
+    std::vector<uint8_t> cut(mp3.begin(), mp3.begin() + half + 101);  // ends mid-frame
+    std::vector<uint8_t> junk(mp3.begin(), mp3.begin() + half);       // words over the second half
+    const std::vector<uint8_t> words = text_bytes(mp3.size() - half);
+    junk.insert(junk.end(), words.begin(), words.end());
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+    };
+    for (const Case& c : {Case{"cut.mp3", &cut}, Case{"junk.mp3", &junk}}) {
+        const std::string path = fixture_write(c.name, *c.bytes);
+        const DecodeRun run = load_capturing(path.c_str());
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_GE(size_t(run.pcm_length), whole_pcm / 2 - 3 * 4608) << c.name;
+        EXPECT_LE(size_t(run.pcm_length), whole_pcm / 2 + 3 * 4608) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(run.err.rfind("MP3 WARNING: " + path + " breaks after 1.0 s of sound", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+// The decoder's last pass, the one that finds no more frames, reads what follows the last
+// frame; after it the bar is at the screen's edge, and what follows added no sound.
+TEST_F(MusicLoad, TheBarEndsAtTheEdgeWhenTheSongEndsInATagOrPadding) {
+    const std::vector<uint8_t> mp3 = fixture_mp3(2, 44100, 128, 1.0);
+    const ReferenceDecode ref = fixture_reference_decode(fixture_write("bare.mp3", mp3));
+    std::vector<uint8_t> id3v1(128, 0);
+    std::memcpy(id3v1.data(), "TAGtitle", 8);
+    std::vector<uint8_t> ape(32, 0);  // an APE tag footer: preamble, version, size, count, flags
+    std::memcpy(ape.data(), "APETAGEX\xd0\x07\0\0\x20\0\0\0", 16);
+    std::vector<uint8_t> zeros_then_id3v1(3000, 0);
+    zeros_then_id3v1.insert(zeros_then_id3v1.end(), id3v1.begin(), id3v1.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> tail;
+    };
+    const Case cases[] = {{"bare", {}},
+                          {"id3v1", id3v1},
+                          {"ape", ape},
+                          {"zeros", std::vector<uint8_t>(9000, 0)},
+                          {"zeros_then_id3v1", zeros_then_id3v1}};
+    for (const Case& c : cases) {
+        fixture_loading_screen(64, 48);
+        std::vector<uint8_t> bytes = mp3;
+        bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+        const std::string path = fixture_write(std::string(c.name) + ".mp3", bytes);
+        const DecodeRun run = load_capturing(path.c_str());
+        EXPECT_EQ(size_t(run.pcm_length), ref.pcm.size()) << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
+        EXPECT_EQ(progress_bar_drawn, 100) << c.name;
+        EXPECT_EQ(fixture_picture[63], 0xFFu) << c.name;
+    }
+}
+
+// Typed keys wait in the console buffer for the show (S for its screenshot) while the whole
+// song decodes.
+TEST_F(MusicLoad, KeysWaitingOnTheConsoleNeitherCutTheSongNorGetLost) {
+    const std::string path = fixture_write("key.mp3", fixture_mp3(2, 44100, 128, 2.0));
+    const ReferenceDecode ref = fixture_reference_decode(path);
+    headless_push_console_key('S');
+    headless_push_console_key('x');
+    Music music{};
+    music_load(path.c_str(), &music);
+    ASSERT_EQ(size_t(music.pcm_length), ref.pcm.size());
+    EXPECT_EQ(std::memcmp(music.pcm, ref.pcm.data(), ref.pcm.size()), 0);
+    EXPECT_EQ(plat_getch(), 'S');
+    EXPECT_EQ(plat_getch(), 'x');
+    EXPECT_FALSE(plat_kbhit());
+}
+
+// The show asks for 44100 Hz and gets whatever it asks for with a song made at that rate; a
+// song made at another rate plays at its own.
+TEST_F(MusicLoad, PlaysAtTheRateAskedUnlessTheSongIsMadeAtAnother) {
+    struct Case {
+        int32_t song_rate, asked, played;
+    } cases[] = {{44100, 44100, 44100}, {44100, 48000, 48000}, {44100, 22050, 22050},
+                 {22050, 44100, 22050}, {48000, 44100, 48000}, {0, 32000, 32000}};
+    sound_start(1);
+    uint8_t pcm[64] = {};
+    for (const Case& c : cases) {
+        Music music{};
+        music.pcm = pcm;
+        music.pcm_length = sizeof pcm;
+        music.rate = c.song_rate;
+        music.sample = sound_create_sample(pcm, sizeof pcm, SOUND_SAMPLE_16BIT_STEREO, 1);
+        music_play(&music, c.asked);
+        EXPECT_EQ(headless_sound.rate, c.played) << c.song_rate << " " << c.asked;
+        music_stop(&music);
+    }
+    sound_stop();
+}
+
+// The first block follows the file's size, but a size field claiming 4 GiB must not reserve
+// gigabytes before anything decoded: the block grows with the song instead.
+TEST_F(MusicLoad, TheFirstBlockIsThirteenTimesTheFileUpToACeiling) {
+    struct Case {
+        int64_t file_size, block;
+    } cases[] = {{0, 0}, {1000, 13000}, {2820702, 36669126}, {0xFFFFFFFF, MUSIC_FIRST_BLOCK_MAX}};
+    for (const Case& c : cases) EXPECT_EQ(music_first_block(c.file_size), c.block) << c.file_size;
+    EXPECT_LE(MUSIC_FIRST_BLOCK_MAX, int64_t(256) << 20);
 }
 
 TEST_F(MusicLoad, SongsInThePackDecodeRawAndCompressed) {

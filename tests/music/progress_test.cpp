@@ -17,6 +17,14 @@ TEST(ProgressBar, RedrawsOnlyAfterGrowingFourPoints) {
     EXPECT_EQ(progress_bar_drawn, 0);  // each bar keeps its own count
 }
 
+// The decoder's shares come in uneven steps; a bar last drawn at 97 still reaches the edge.
+TEST(ProgressBar, TheFullBarAlwaysDrawsOnce) {
+    fixture_loading_screen(640, 480);
+    for (float p : {2.0f, 4.5f, 97.5f, 99.0f, 100.0f, 100.0f}) progress_bar(p);
+    EXPECT_EQ(present_log.bar, (std::vector<int32_t>{4, 97, 100}));
+    EXPECT_EQ(pixel(639, 0), 0xFFu);
+}
+
 TEST(ProgressBar, HalfWayColoursTheLeftHalfOfItsBandInBlueOnly) {
     fixture_loading_screen(640, 480);
     for (uint32_t& p : fixture_picture) p = 0x00336600;

@@ -114,12 +114,108 @@ TEST_F(Images, PcxRunLengthRules) {
     Image image = image_load_pcx("three.pcx");
     EXPECT_EQ(image.pixels[0], 0x102030u);
     EXPECT_EQ(image.pixels[1], 0x102130u);
+}
 
-    // Neither 1 nor 3 planes: nothing is decoded.
-    write_file("two.pcx", pcx_raw(2, 1, 2, {0x10, 0x20, 0x30, 0x40}));
-    image = image_load_pcx("two.pcx");
-    EXPECT_EQ(image.width, 2u);
-    EXPECT_EQ(image.pixels[0] | image.pixels[1], 0u);
+// Pictures the loaders cannot draw whole used to come out black or part black with status
+// 0; both loaders now refuse them with one line.
+TEST_F(Images, DamagedPcxEndsWithOneLine) {
+    auto with_bits = [](int bits, int planes) {
+        std::vector<uint8_t> pcx = pcx_raw(2, 1, planes, std::vector<uint8_t>(size_t(2 * planes), 0x10));
+        pcx[3] = uint8_t(bits);
+        append_grey_palette(pcx);
+        return pcx;
+    };
+    std::vector<uint32_t> colours(64 * 48);
+    for (size_t i = 0; i < colours.size(); i++) colours[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
+    std::vector<uint8_t> rgb = pcx_encode_rgb(64, 48, colours.data());
+    std::vector<uint8_t> rgb_cut(rgb.begin(), rgb.end() - 1);
+    uint8_t palette[768];
+    std::vector<uint8_t> indices(64 * 48);
+    for (size_t i = 0; i < indices.size(); i++) indices[i] = uint8_t(i * 37 + i / 64);
+    for (int i = 0; i < 768; i++) palette[i] = uint8_t(i);
+    std::vector<uint8_t> indexed = pcx_encode_indexed(64, 48, indices.data(), palette);
+    // Cut in the middle of its data: what is left over the cut decoded as indices before.
+    std::vector<uint8_t> indexed_cut(indexed.begin(), indexed.begin() + 128 + (indexed.size() - 128) / 2);
+    std::vector<uint8_t> short_runs = pcx_raw(4, 2, 1, {0xC3, 0x7F});  // 3 of 8 indices
+    append_grey_palette(short_runs);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"3 bits in 7 planes", with_bits(3, 7)},
+        {"8 bits in 2 planes", with_bits(8, 2)},
+        {"8 bits in 4 planes", with_bits(8, 4)},
+        {"1 bit in 1 plane", with_bits(1, 1)},
+        {"4 bits in 1 plane", with_bits(4, 1)},
+        {"zero width", pcx_raw(0x10000, 2, 3, std::vector<uint8_t>(12, 0))},
+        {"zero height", pcx_raw(2, 0x10000, 3, std::vector<uint8_t>(12, 0))},
+        {"3 planes, data end in the last line", rgb_cut},
+        {"3 planes, a run without its value", pcx_raw(2, 1, 3, {0x10, 0x20, 0x30, 0x40, 0x50, 0xC2})},
+        {"1 plane, file cut in its data", indexed_cut},
+        {"1 plane, data end before the palette", short_runs},
+    };
+    std::vector<uint32_t> dst(64 * 48);
+    for (const Case& c : cases) {
+        write_file("bad.pcx", c.file);
+        Ending end = run_to_end([&] { pcx_load_pixels("bad.pcx", dst.data(), uint32_t(dst.size())); });
+        EXPECT_EQ(end.status, 1) << c.what;
+        EXPECT_EQ(end.out, "FILE ERROR: pcx file is damaged (bad.pcx)\n") << c.what;
+        end = run_to_end([] { image_load_pcx("bad.pcx"); });
+        EXPECT_EQ(end.status, 1) << c.what;
+        EXPECT_EQ(end.out, "FILE ERROR: pcx file is damaged (bad.pcx)\n") << c.what;
+    }
+    // The whole files they were cut from load.
+    for (const auto& whole : {rgb, indexed}) {
+        write_file("good.pcx", whole);
+        pcx_load_pixels("good.pcx", dst.data(), uint32_t(dst.size()));
+        EXPECT_EQ(last_image_width, 64u);
+    }
+}
+
+// libjpeg's warnings about data cut short or corrupt refuse the file as its errors do.
+TEST_F(Images, DamagedJpegEndsWithOneLine) {
+    std::vector<uint32_t> frame(48 * 32);
+    for (size_t i = 0; i < frame.size(); i++) frame[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
+    jpeg_save("whole.jpg", 48, 32, frame.data(), 90);
+    std::vector<uint8_t> jpeg;
+    {
+        FILE* f = std::fopen("whole.jpg", "rb");
+        int c;
+        while ((c = std::fgetc(f)) != EOF) jpeg.push_back(uint8_t(c));
+        std::fclose(f);
+    }
+    const size_t scan = jpeg.size() / 2;  // inside the entropy-coded data
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + ptrdiff_t(scan));
+    std::vector<uint8_t> no_end(jpeg.begin(), jpeg.end() - 2);  // without its EOI marker
+    std::vector<uint8_t> extraneous = jpeg;  // after the JFIF segment, before the next marker
+    extraneous.insert(extraneous.begin() + 4 + (jpeg[4] << 8 | jpeg[5]), {0x12, 0x34, 0x56});
+    std::vector<uint8_t> marker = jpeg;  // a restart marker where none may be
+    marker[scan] = 0xFF;
+    marker[scan + 1] = 0xD3;
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* warning;  // libjpeg's own line on standard error
+    } cases[] = {
+        {"cut in its data", cut, "Premature end of JPEG file"},
+        {"no end marker", no_end, "Premature end of JPEG file"},
+        {"bytes between two markers", extraneous, "Corrupt JPEG data: 3 extraneous bytes"},
+        {"stray marker in the data", marker, "Corrupt JPEG data"},
+    };
+    std::vector<uint32_t> dst(48 * 32);
+    for (const Case& c : cases) {
+        write_file("bad.jpg", c.file);
+        testing::internal::CaptureStderr();
+        Ending end = run_to_end([&] { image_load_jpeg("bad.jpg", dst.data(), uint32_t(dst.size())); });
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(end.status, 1) << c.what;
+        EXPECT_EQ(end.out, "FILE ERROR: error loading JPEG file (bad.jpg)\n") << c.what;
+        EXPECT_NE(err.find(c.warning), std::string::npos) << c.what << ": " << err;
+    }
+    image_load_jpeg("whole.jpg", dst.data(), uint32_t(dst.size()));
+    EXPECT_EQ(last_image_width, 48u);
 }
 
 TEST_F(Images, JpegColourGreyAndFromACompressedPackEntry) {

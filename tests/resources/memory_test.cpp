@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "resources/memory.h"
+#include "support/sanitizer.h"
 
 static bool table_holds(void* block) {
     for (int32_t i = 0; i < mm_table.entry_count; i++)
@@ -75,10 +76,20 @@ TEST(Memory, WordsClearLeavesTheRemainder) {
     for (int i = 8; i < 12; i++) EXPECT_EQ(bytes[i], 0xEE) << i;
 }
 
+#ifdef VIRR_ASAN
+// The address-space limit below would stop the sanitizer from starting; its own allocation cap
+// makes the same request fail instead.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+#endif
+
 static void allocate_beyond_the_limit() {
     dup2(2, 1);  // the line goes to standard output; let the death test see it
+#ifndef VIRR_ASAN
     rlimit limit{size_t(512) << 20, size_t(512) << 20};
     setrlimit(RLIMIT_AS, &limit);
+#endif
     mm_alloc(0xF0000000u);
 }
 

@@ -93,7 +93,8 @@ TEST_F(Pack, ReadsStopAtTheEntryEndAndResumeAtTheirOwnPlace) {
     }
 }
 
-// Packs cut short or carrying impossible headers stop with one line and status 1.
+// Damaged packs are refused by pack_open as a whole, whichever entry is asked for later,
+// with one line and status 1. pack_check names the first damaged entry.
 TEST_F(Pack, DamagedPacksEndWithOneLine) {
     std::vector<uint8_t> good;
     pack_entry(good, "good", "NCMP", bytes_of("fine"));
@@ -106,40 +107,152 @@ TEST_F(Pack, DamagedPacksEndWithOneLine) {
     long_name.push_back(0x05);
     std::vector<uint8_t> past_end;
     pack_entry(past_end, "x", "NCMP", bytes_of("abcd"));
-    past_end[1 + 1 + 4 + 4] = 200;  // stored length 200, only 4 bytes follow
+    past_end[stored_field("x")] = 200;  // stored length 200, only 4 bytes follow
     std::vector<uint8_t> negative;
     pack_entry(negative, "x", "NCMP", bytes_of("abcd"));
-    std::memset(&negative[1 + 1 + 4 + 4], 0xFF, 4);  // -1 as a signed length
-    std::vector<uint8_t> corrupt_zlib;
-    auto zipped = gzip(pattern(1000));
-    for (size_t i = 10; i < zipped.size() - 8; i++) zipped[i] = 0xFF;  // reserved block type
-    pack_entry(corrupt_zlib, "z", "ZLIB", pattern(1000), &zipped);
+    std::memset(&negative[stored_field("x")], 0xFF, 4);  // -1 as a signed length
+
+    std::vector<uint8_t> ncmp_short = good;
+    put_u32(ncmp_short, stored_field("good"), 3);  // 3 of its 4 bytes; the fourth starts a name
+    ncmp_short.insert(ncmp_short.end(), {0x05, 'N', 'C', 'M', 'P', 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<uint8_t> claims, few = gzip(bytes_of("a few bytes"));
+    pack_entry(claims, "z", "ZLIB", bytes_of("a few bytes"), &few);
+    put_u32(claims, size_field("z"), 0xFFFFFFFFu);  // the gzip trailer says 11
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> pack;
+        int64_t damaged_at;  // the entry pack_check names
+    } cases[] = {
+        {"bytes after the last entry", with(bytes_of("data\\lo")), 21},
+        {"cut inside the header", with({'x', 0x05, 'N', 'C', 'M', 'P', 4, 0}), 21},
+        {"empty name", with({0x05, 'N', 'C', 'M', 'P', 0, 0, 0, 0, 0, 0, 0, 0}), 21},
+        {"name too long", with(long_name), 21},
+        {"data past the end", past_end, 0},
+        {"negative stored length", negative, 0},
+        {"zlib stored length 3 bytes long", stored_length_off_pack(3), 0},
+        {"zlib stored length 3 bytes short", stored_length_off_pack(-3), 0},
+        {"ncmp stored length shorter than its size", ncmp_short, 0},
+        {"zlib size disagrees with the gzip length", claims, 0},
+    };
+    for (const Case& c : cases) {
+        PackCheck check = check_pack(c.pack);
+        EXPECT_EQ(check.damaged_at, c.damaged_at) << c.what;
+        EXPECT_NE(check.reason, nullptr) << c.what;
+
+        Ending end = run_to_end([&] {
+            open_pack(c.pack);
+            read_all("good");
+            read_all("data\\tun1.3ds");
+        });
+        EXPECT_EQ(end.status, 1) << c.what;
+        EXPECT_EQ(end.out, "FILE ERROR: Library file is damaged (" + (dir / "test.dat").string() + ")\n") << c.what;
+        close_pack();
+    }
+
+    // The sound versions of the same packs pass, every entry seen.
+    struct Sound {
+        std::vector<uint8_t> pack;
+        int entries;
+    } sounds[] = {{good, 1}, {stored_length_off_pack(0), 2}, {{}, 0}};
+    static int seen;
+    for (const Sound& sound : sounds) {
+        std::string path = (dir / "test.dat").string();
+        write_file(path, sound.pack);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        seen = 0;
+        EXPECT_EQ(pack_check(f, [](const PackEntry&) { seen++; }).damaged_at, -1);
+        std::fclose(f);
+        EXPECT_EQ(seen, sound.entries);
+    }
+    open_pack(stored_length_off_pack(0));
+    EXPECT_EQ(read_all("data\\tun1.3ds"), bytes_of("tunnel"));
+}
+
+// True when one inflate call into `size` bytes fills them without an error, as the reader
+// did before it went on to the gzip trailer.
+static bool inflates_to(const std::vector<uint8_t>& gz, uint32_t size) {
+    z_stream z{};
+    inflateInit2(&z, 16 + MAX_WBITS);
+    std::vector<uint8_t> out(size);
+    z.next_in = const_cast<Bytef*>(gz.data());
+    z.avail_in = uInt(gz.size());
+    z.next_out = out.data();
+    z.avail_out = size;
+    int rc = inflate(&z, Z_NO_FLUSH);
+    inflateEnd(&z);
+    return (rc == Z_OK || rc == Z_STREAM_END) && z.avail_out == 0;
+}
+
+// A "ZLIB" entry must inflate to exactly its size and end there with a matching gzip
+// trailer. pack_open refuses such a pack; an entry damaged after the pack was opened is
+// refused when it is read to its size.
+TEST_F(Pack, ZlibEntryMustMatchItsTrailer) {
+    const std::vector<uint8_t> content = pattern(5000);
+    const std::vector<uint8_t> zipped = gzip(content);
+    auto entry = [](const std::vector<uint8_t>& data, uint32_t size) {
+        std::vector<uint8_t> p;
+        pack_entry(p, "z", "ZLIB", std::vector<uint8_t>(size), &data);
+        return p;
+    };
+
+    // The first byte from the middle on whose inversion still inflates to 5000 bytes, most
+    // of them wrong, before any check: what passed before, the picture's lower half noise.
+    std::vector<uint8_t> middle;
+    for (size_t i = zipped.size() / 2; middle.empty() && i < zipped.size() - 8; i++) {
+        std::vector<uint8_t> damaged = zipped;
+        damaged[i] ^= 0xFF;
+        if (inflates_to(damaged, 5000)) middle = damaged;
+    }
+    ASSERT_FALSE(middle.empty());
+    std::vector<uint8_t> crc = zipped;
+    crc[crc.size() - 8] ^= 0x01;
+    std::vector<uint8_t> longer = zipped;  // header and trailer both claim 4999
+    put_u32(longer, longer.size() - 4, 4999);
+    std::vector<uint8_t> shorter = zipped;  // both claim 5001
+    put_u32(shorter, shorter.size() - 4, 5001);
+    std::vector<uint8_t> cut(zipped.begin(), zipped.begin() + 200);  // the middle of the deflate data is gone
+    cut.insert(cut.end(), zipped.end() - 8, zipped.end());
+    std::vector<uint8_t> invalid = zipped;
+    for (size_t i = 10; i < invalid.size() - 8; i++) invalid[i] = 0xFF;  // reserved block type
+    std::vector<uint8_t> trailing = zipped;  // the length field once more after the trailer
+    trailing.insert(trailing.end(), zipped.end() - 4, zipped.end());
 
     struct Case {
         const char* what;
         std::vector<uint8_t> pack;
     } cases[] = {
-        {"cut inside a name", with(bytes_of("data\\lo"))},
-        {"cut inside the header", with({'x', 0x05, 'N', 'C', 'M', 'P', 4, 0})},
-        {"empty name", with({0x05, 'N', 'C', 'M', 'P', 0, 0, 0, 0, 0, 0, 0, 0})},
-        {"name too long", with(long_name)},
-        {"data past the end", past_end},
-        {"negative stored length", negative},
-        {"corrupt gzip data", corrupt_zlib},
+        {"content changed in the middle", entry(middle, 5000)},
+        {"crc-32 field changed", entry(crc, 5000)},
+        {"size smaller than the inflated length", entry(longer, 4999)},
+        {"size larger than the inflated length", entry(shorter, 5001)},
+        {"deflate data cut in the middle", entry(cut, 5000)},
+        {"deflate data invalid", entry(invalid, 5000)},
+        {"bytes after the gzip trailer", entry(trailing, 5000)},
     };
     for (const Case& c : cases) {
-        std::string path = open_pack(c.pack);
-        Ending end = run_to_end([] {
+        EXPECT_EQ(check_pack(c.pack).damaged_at, 0) << c.what;
+        const std::string line = "FILE ERROR: Library file is damaged (" + (dir / "test.dat").string() + ")\n";
+        Ending end = run_to_end([&] { open_pack(c.pack); });
+        EXPECT_EQ(end.status, 1) << c.what;
+        EXPECT_EQ(end.out, line) << c.what;
+        end = run_to_end([&] {
+            open_pack_unchecked(c.pack);
             read_all("z");
-            read_all("wanted");
         });
         EXPECT_EQ(end.status, 1) << c.what;
-        EXPECT_EQ(end.out, "FILE ERROR: Library file is damaged (" + path + ")\n") << c.what;
+        EXPECT_EQ(end.out, line) << c.what;
         close_pack();
     }
-    // An entry in front of the damage is still found.
-    open_pack(with(bytes_of("data\\lo")));
-    EXPECT_EQ(read_all("good"), bytes_of("fine"));
+    // Undamaged, read in two pieces: the check at the end passes.
+    open_pack(entry(zipped, 5000));
+    std::string name = "z";
+    VFile* f = vfile_open(name.data());
+    ASSERT_NE(f->stream, nullptr);
+    std::vector<uint8_t> got(5000);
+    EXPECT_EQ(vfile_read(f, got.data(), 1234) + vfile_read(f, got.data() + 1234, 5000), 5000u);
+    EXPECT_EQ(got, content);
+    vfile_close(f);
 }
 
 TEST_F(Pack, ZlibEntryThatIsNotGzipIsMissing) {

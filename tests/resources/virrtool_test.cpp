@@ -9,6 +9,7 @@
 #include "content/lib/pcx_write.h"
 #include "resources/screenshot.h"
 #include "resources_fixture.h"
+#include "support/sanitizer.h"
 
 #ifdef VIRRTOOL_PATH
 
@@ -80,14 +81,47 @@ TEST_F(Virrtool, PackCreateListExtract) {
     pack_entry(claims, "big", "ZLIB", bytes_of("a few bytes"), &packed);
     claims[3 + 1 + 4] = claims[3 + 1 + 4 + 1] = claims[3 + 1 + 4 + 2] = claims[3 + 1 + 4 + 3] = 0xFF;
     write_file("claims.dat", claims);
-    ToolRun claimed = virrtool("pack extract claims.dat big big.out", "ulimit -v 1048576; ");
+    ToolRun claimed = virrtool("pack extract claims.dat big big.out", virr_memory_cap_1g());
     EXPECT_EQ(claimed.status, 1);
-    EXPECT_NE(claimed.err.find("entry shorter than its size"), std::string::npos) << claimed.err;
+    EXPECT_EQ(claimed.out, "FILE ERROR: Library file is damaged (./claims.dat)\n");
+}
 
-    write_file("cut.dat", bytes_of("data\\lo"));
-    ToolRun damaged = virrtool("pack list cut.dat");
-    EXPECT_EQ(damaged.status, 1);
-    EXPECT_NE(damaged.err.find("damaged"), std::string::npos);
+// pack list, pack extract and the show (bench loads it as the demo does) refuse the same
+// packs, through the one rule of pack_check.
+TEST_F(Virrtool, DamagedPackIsRefusedAlikeEverywhere) {
+    std::vector<uint8_t> trailing = stored_length_off_pack(0);
+    trailing.insert(trailing.end(), {'d', 'a', 't', 'a'});
+    std::vector<uint8_t> crc = stored_length_off_pack(0);
+    const std::string first = "data\\trapp.3ds";
+    const size_t stored = crc[stored_field(first)] | size_t(crc[stored_field(first) + 1]) << 8;
+    crc[stored_field(first) + 4 + stored - 8] ^= 0x01;  // the first entry's CRC-32
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> pack;
+    } cases[] = {
+        {"bytes after the last entry", trailing},
+        {"stored length 3 bytes long", stored_length_off_pack(3)},
+        {"stored length 3 bytes short", stored_length_off_pack(-3)},
+        {"crc-32 of an entry changed", crc},
+    };
+    for (const Case& c : cases) {
+        write_file("virr.dat", c.pack);
+        ToolRun list = virrtool("pack list virr.dat");
+        EXPECT_EQ(list.status, 1) << c.what;
+        EXPECT_NE(list.err.find("damaged pack"), std::string::npos) << c.what << ": " << list.err;
+        ToolRun extract = virrtool("pack extract virr.dat 'data\\tun1.3ds' tun1.out");
+        EXPECT_EQ(extract.status, 1) << c.what;
+        EXPECT_EQ(extract.out, "FILE ERROR: Library file is damaged (./virr.dat)\n") << c.what;
+        ToolRun bench = virrtool("bench --size 32x24 --frames 1");
+        EXPECT_EQ(bench.status, 1) << c.what;
+        EXPECT_EQ(bench.out, "FILE ERROR: Library file is damaged (virr.dat)\n") << c.what;
+    }
+    write_file("virr.dat", stored_length_off_pack(0));
+    ToolRun list = virrtool("pack list virr.dat");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out.substr(list.out.find('\n') + 1), "data\\tun1.3ds\tNCMP\t6\t6\n");
+    EXPECT_EQ(virrtool("pack extract virr.dat 'data\\tun1.3ds' tun1.out").status, 0);
+    EXPECT_EQ(slurp("tun1.out"), "tunnel");
 }
 
 static std::vector<uint32_t> read_png(const char* path, uint32_t& width, uint32_t& height) {

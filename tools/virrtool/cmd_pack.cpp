@@ -109,25 +109,18 @@ static int pack_create(const char* out_path, const char* dir, bool store) {
     return 0;
 }
 
+static void print_entry(const PackEntry& e) {
+    std::printf("%s\t%s\t%u\t%u\n", e.name, e.tag, e.size, e.stored_length);
+}
+
+// The same rule as the demo's pack_open: what one refuses, the other does.
 static int pack_list(const char* path) {
-    std::vector<uint8_t> pack;
-    if (!read_whole_file(path, pack)) return fail("cannot read", path);
-    size_t at = 0;
-    while (at < pack.size()) {
-        const size_t start = at;
-        while (at < pack.size() && pack[at] != 0x05 && at - start < 256) at++;
-        const size_t name_length = at - start;
-        if (at + 13 > pack.size() || pack[at] != 0x05 || name_length == 0 || name_length > 255)
-            return fail("damaged pack, entry header at byte", std::to_string(start));
-        const uint8_t* h = pack.data() + at + 1;
-        uint32_t size = uint32_t(h[4] | h[5] << 8 | h[6] << 16) | uint32_t(h[7]) << 24;
-        uint32_t stored = uint32_t(h[8] | h[9] << 8 | h[10] << 16) | uint32_t(h[11]) << 24;
-        at += 13;
-        if (stored > pack.size() - at) return fail("damaged pack, entry data cut short at byte", std::to_string(start));
-        std::printf("%.*s\t%.4s\t%u\t%u\n", int(name_length), reinterpret_cast<const char*>(pack.data() + start),
-                    reinterpret_cast<const char*>(h), size, stored);
-        at += stored;
-    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return fail("cannot read", path);
+    const PackCheck check = pack_check(f, print_entry);
+    std::fclose(f);
+    if (check.damaged_at >= 0)
+        return fail("damaged pack", std::string(check.reason) + " at byte " + std::to_string(check.damaged_at));
     return 0;
 }
 

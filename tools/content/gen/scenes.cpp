@@ -224,7 +224,7 @@ int16_t object_node(SceneBuild& s, const std::string& name, int16_t parent, Vect
                     Track3dsDesc rotation = std::nullopt, Track3dsDesc scale = std::nullopt, bool dummy = false) {
     Node3dsDesc n;
     n.kind = Node3dsKind::object;
-    n.name = dummy ? "$$$DUMMY" : name;
+    n.name = dummy ? DUMMY_NODE_NAME : name;
     if (dummy) n.instance_name = name;
     n.node_id = s.next_node++;
     n.parent_id = parent;

@@ -59,14 +59,14 @@ void chunk3ds_track(Chunk3dsWriter& w, uint16_t id, std::span<const Key3dsDesc> 
         for (const std::optional<float>* value : spline)
             if (value->has_value()) chunk3ds_float(w, **value);
         switch (id) {
-        case 0xB021:  // angle, axis
+        case CHUNK_ROTATION_TRACK:  // angle, axis
             for (float f : key.value) chunk3ds_float(w, f);
             break;
-        case 0xB023:
-        case 0xB024:
+        case CHUNK_FOV_TRACK:
+        case CHUNK_ROLL_TRACK:
             chunk3ds_float(w, key.value[0]);
             break;
-        case 0xB026:
+        case CHUNK_MORPH_TRACK:
             chunk3ds_string(w, key.morph_target);
             break;
         default:  // position, scale, colour
@@ -78,25 +78,25 @@ void chunk3ds_track(Chunk3dsWriter& w, uint16_t id, std::span<const Key3dsDesc> 
 }
 
 static void write_material(Chunk3dsWriter& w, const Material3dsDesc& m) {
-    chunk3ds_begin(w, 0xAFFF);
-    chunk3ds_begin(w, 0xA000);
+    chunk3ds_begin(w, CHUNK_MATERIAL);
+    chunk3ds_begin(w, CHUNK_MATERIAL_NAME);
     chunk3ds_string(w, m.name);
     chunk3ds_end(w);
     if (m.transparency) {
-        chunk3ds_begin(w, 0xA050);
+        chunk3ds_begin(w, CHUNK_TRANSPARENCY);
         if (m.transparency_as_int) {
-            chunk3ds_begin(w, 0x0030);
+            chunk3ds_begin(w, CHUNK_PERCENT_INT);
             chunk3ds_u16(w, uint16_t(std::lround(*m.transparency)));
         } else {
-            chunk3ds_begin(w, 0x0031);
+            chunk3ds_begin(w, CHUNK_PERCENT_FLOAT);
             chunk3ds_float(w, *m.transparency);
         }
         chunk3ds_end(w);
         chunk3ds_end(w);
     }
     if (!m.texture_file.empty()) {
-        chunk3ds_begin(w, 0xA200);
-        chunk3ds_begin(w, 0xA300);
+        chunk3ds_begin(w, CHUNK_TEXTURE_MAP);
+        chunk3ds_begin(w, CHUNK_MAP_NAME);
         chunk3ds_string(w, m.texture_file);
         chunk3ds_end(w);
         chunk3ds_end(w);
@@ -105,17 +105,17 @@ static void write_material(Chunk3dsWriter& w, const Material3dsDesc& m) {
 }
 
 static void write_mesh(Chunk3dsWriter& w, const Mesh3dsDesc& mesh) {
-    chunk3ds_begin(w, 0x4000);
+    chunk3ds_begin(w, CHUNK_NAMED_OBJECT);
     chunk3ds_string(w, mesh.name);
-    chunk3ds_begin(w, 0x4100);
+    chunk3ds_begin(w, CHUNK_TRIANGLE_MESH);
     if (!mesh.vertices.empty() || !mesh.faces.empty()) {
-        chunk3ds_begin(w, 0x4110);
+        chunk3ds_begin(w, CHUNK_VERTICES);
         chunk3ds_u16(w, uint16_t(mesh.vertices.size()));
         for (const Vector3& v : mesh.vertices) chunk3ds_vector(w, v);
         chunk3ds_end(w);
     }
     if (!mesh.mapping.empty()) {
-        chunk3ds_begin(w, 0x4140);
+        chunk3ds_begin(w, CHUNK_MAPPING);
         chunk3ds_u16(w, uint16_t(mesh.mapping.size()));
         for (const Uv3dsDesc& uv : mesh.mapping) {
             chunk3ds_float(w, uv.u);
@@ -124,7 +124,7 @@ static void write_mesh(Chunk3dsWriter& w, const Mesh3dsDesc& mesh) {
         chunk3ds_end(w);
     }
     if (mesh.matrix) {
-        chunk3ds_begin(w, 0x4160);
+        chunk3ds_begin(w, CHUNK_MESH_MATRIX);
         chunk3ds_vector(w, mesh.matrix->x_axis);
         chunk3ds_vector(w, mesh.matrix->y_axis);
         chunk3ds_vector(w, mesh.matrix->z_axis);
@@ -132,7 +132,7 @@ static void write_mesh(Chunk3dsWriter& w, const Mesh3dsDesc& mesh) {
         chunk3ds_end(w);
     }
     if (!mesh.vertices.empty() || !mesh.faces.empty()) {
-        chunk3ds_begin(w, 0x4120);
+        chunk3ds_begin(w, CHUNK_FACES);
         chunk3ds_u16(w, uint16_t(mesh.faces.size()));
         for (const Face3dsDesc& f : mesh.faces) {
             chunk3ds_u16(w, f.a);
@@ -141,7 +141,7 @@ static void write_mesh(Chunk3dsWriter& w, const Mesh3dsDesc& mesh) {
             chunk3ds_u16(w, f.flags);
         }
         for (const FaceGroup3dsDesc& group : mesh.groups) {
-            chunk3ds_begin(w, 0x4130);
+            chunk3ds_begin(w, CHUNK_FACE_MATERIAL);
             chunk3ds_string(w, group.material);
             chunk3ds_u16(w, uint16_t(group.faces.size()));
             for (uint16_t face : group.faces) chunk3ds_u16(w, face);
@@ -154,16 +154,16 @@ static void write_mesh(Chunk3dsWriter& w, const Mesh3dsDesc& mesh) {
 }
 
 static void write_light(Chunk3dsWriter& w, const Light3dsDesc& light) {
-    chunk3ds_begin(w, 0x4000);
+    chunk3ds_begin(w, CHUNK_NAMED_OBJECT);
     chunk3ds_string(w, light.name);
-    chunk3ds_begin(w, 0x4600);
+    chunk3ds_begin(w, CHUNK_LIGHT);
     chunk3ds_vector(w, light.position);
     if (light.colour_as_bytes) {
-        chunk3ds_begin(w, 0x0011);
+        chunk3ds_begin(w, CHUNK_COLOUR_BYTES);
         for (float c : {light.colour.x, light.colour.y, light.colour.z})
             chunk3ds_u8(w, uint8_t(std::lround(std::fmin(std::fmax(c, 0.0f), 1.0f) * 255.0f)));
     } else {
-        chunk3ds_begin(w, 0x0010);
+        chunk3ds_begin(w, CHUNK_COLOUR_FLOAT);
         chunk3ds_vector(w, light.colour);
     }
     chunk3ds_end(w);
@@ -172,9 +172,9 @@ static void write_light(Chunk3dsWriter& w, const Light3dsDesc& light) {
 }
 
 static void write_camera(Chunk3dsWriter& w, const Camera3dsDesc& camera) {
-    chunk3ds_begin(w, 0x4000);
+    chunk3ds_begin(w, CHUNK_NAMED_OBJECT);
     chunk3ds_string(w, camera.name);
-    chunk3ds_begin(w, 0x4700);
+    chunk3ds_begin(w, CHUNK_CAMERA);
     chunk3ds_vector(w, camera.position);
     chunk3ds_vector(w, camera.target);
     chunk3ds_float(w, camera.roll);
@@ -183,41 +183,48 @@ static void write_camera(Chunk3dsWriter& w, const Camera3dsDesc& camera) {
     chunk3ds_end(w);
 }
 
+static void write_instance_name(Chunk3dsWriter& w, const Node3dsDesc& node, InstanceName3dsPlace place) {
+    if (!node.instance_name || node.instance_name_place != place) return;
+    chunk3ds_begin(w, CHUNK_INSTANCE_NAME);
+    chunk3ds_string(w, *node.instance_name);
+    chunk3ds_end(w);
+}
+
 static void write_node(Chunk3dsWriter& w, const Node3dsDesc& node) {
     chunk3ds_begin(w, uint16_t(node.kind));
-    chunk3ds_begin(w, 0xB030);
+    chunk3ds_begin(w, CHUNK_NODE_ID);
     chunk3ds_u16(w, uint16_t(node.node_id));
     chunk3ds_end(w);
-    chunk3ds_begin(w, 0xB010);
+    write_instance_name(w, node, InstanceName3dsPlace::before_header);
+    chunk3ds_begin(w, CHUNK_NODE_HEADER);
     chunk3ds_string(w, node.name);
     chunk3ds_u16(w, node.flags1);
     chunk3ds_u16(w, node.flags2);
     chunk3ds_u16(w, uint16_t(node.parent_id));
     chunk3ds_end(w);
+    write_instance_name(w, node, InstanceName3dsPlace::after_header);
     if (node.pivot) {
-        chunk3ds_begin(w, 0xB013);
+        chunk3ds_begin(w, CHUNK_PIVOT);
         chunk3ds_vector(w, *node.pivot);
         chunk3ds_end(w);
     }
-    if (node.instance_name) {
-        chunk3ds_begin(w, 0xB011);
-        chunk3ds_string(w, *node.instance_name);
-        chunk3ds_end(w);
-    }
+    write_instance_name(w, node, InstanceName3dsPlace::after_pivot);
     const std::pair<uint16_t, const Track3dsDesc*> tracks[] = {
-        {0xB020, &node.position}, {0xB021, &node.rotation}, {0xB022, &node.scale},
-        {0xB023, &node.fov},      {0xB024, &node.roll},     {0xB025, &node.colour},
-        {0xB026, &node.morph},
+        {CHUNK_POSITION_TRACK, &node.position}, {CHUNK_ROTATION_TRACK, &node.rotation},
+        {CHUNK_SCALE_TRACK, &node.scale},       {CHUNK_FOV_TRACK, &node.fov},
+        {CHUNK_ROLL_TRACK, &node.roll},         {CHUNK_COLOUR_TRACK, &node.colour},
+        {CHUNK_MORPH_TRACK, &node.morph},
     };
     for (const auto& [id, track] : tracks)
         if (track->has_value()) chunk3ds_track(w, id, **track);
+    write_instance_name(w, node, InstanceName3dsPlace::after_tracks);
     chunk3ds_end(w);
 }
 
 std::vector<uint8_t> write3ds(const Scene3dsDesc& scene) {
     Chunk3dsWriter w;
-    chunk3ds_begin(w, 0x4D4D);
-    chunk3ds_begin(w, 0x3D3D);
+    chunk3ds_begin(w, CHUNK_MAIN);
+    chunk3ds_begin(w, CHUNK_MESH_DATA);
     if (!scene.materials_after_objects)
         for (const Material3dsDesc& m : scene.materials) write_material(w, m);
     for (const Mesh3dsDesc& mesh : scene.meshes) write_mesh(w, mesh);
@@ -227,8 +234,8 @@ std::vector<uint8_t> write3ds(const Scene3dsDesc& scene) {
         for (const Material3dsDesc& m : scene.materials) write_material(w, m);
     chunk3ds_end(w);
     if (scene.keyframer || !scene.nodes.empty()) {
-        chunk3ds_begin(w, 0xB000);
-        chunk3ds_begin(w, 0xB008);
+        chunk3ds_begin(w, CHUNK_KEYFRAMER);
+        chunk3ds_begin(w, CHUNK_SEGMENT);
         chunk3ds_u32(w, scene.first_frame);
         chunk3ds_u32(w, scene.last_frame);
         chunk3ds_end(w);

@@ -5,12 +5,13 @@
 // matrices, pivots, camera points, light positions, position/scale keys and rotation axes
 // come back with y and z exchanged; colours (blocks and colour keys) come back unchanged.
 //
-// Layout of the written file:
-//   0x4D4D main
-//     0x3D3D mesh data: materials (0xAFFF), then one 0x4000 named block per mesh (0x4100),
-//            light (0x4600) and camera (0x4700), in the order of the vectors below
-//     0xB000 keyframer (when there are nodes or `keyframer` is set): 0xB008 segment, then
-//            the nodes in order
+// Layout of the written file (chunk names from engine3d/chunks3ds.h):
+//   CHUNK_MAIN
+//     CHUNK_MESH_DATA: the materials (CHUNK_MATERIAL), then one CHUNK_NAMED_OBJECT per mesh
+//       (CHUNK_TRIANGLE_MESH), light (CHUNK_LIGHT) and camera (CHUNK_CAMERA), in the order
+//       of the vectors below
+//     CHUNK_KEYFRAMER (when there are nodes or `keyframer` is set): CHUNK_SEGMENT, then the
+//       nodes in order
 // Chunk-level helpers at the end build deliberately odd files for tests.
 #pragma once
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/chunks3ds.h"
 #include "engine3d/math.h"
 
 struct Face3dsDesc {
@@ -27,7 +29,7 @@ struct Face3dsDesc {
     uint16_t flags = 0;  // edge-visibility bits; the engine ignores them
 };
 
-// One face material group (0x4130): the faces drawn with the named material.
+// One face material group (CHUNK_FACE_MATERIAL): the faces drawn with the named material.
 struct FaceGroup3dsDesc {
     std::string material{};
     std::vector<uint16_t> faces{};
@@ -37,9 +39,9 @@ struct Uv3dsDesc {
     float u, v;  // 0..1; the engine maps them to texels (u * 255, -(v * 255))
 };
 
-// Mesh matrix (0x4160): the object's local axes and origin in file space. The vertices are
-// given in world space as a modeller stores them; the loader brings them back to object
-// space with the inverse of this frame.
+// Mesh matrix (CHUNK_MESH_MATRIX): the object's local axes and origin in file space. The
+// vertices are given in world space as a modeller stores them; the loader brings them back
+// to object space with the inverse of this frame.
 struct MeshMatrix3dsDesc {
     Vector3 x_axis{1, 0, 0};
     Vector3 y_axis{0, 1, 0};
@@ -49,30 +51,31 @@ struct MeshMatrix3dsDesc {
 
 struct Mesh3dsDesc {
     std::string name{};
-    std::vector<Vector3> vertices{};  // 0x4110
-    std::vector<Face3dsDesc> faces;  // 0x4120 (written when there are vertices or faces)
-    std::vector<FaceGroup3dsDesc> groups{};  // 0x4130 inside the face list
-    std::vector<Uv3dsDesc> mapping{};  // 0x4140, omitted when empty
-    std::optional<MeshMatrix3dsDesc> matrix = MeshMatrix3dsDesc{};  // 0x4160; nullopt omits it
+    std::vector<Vector3> vertices{};  // CHUNK_VERTICES
+    std::vector<Face3dsDesc> faces;  // CHUNK_FACES (written when there are vertices or faces)
+    std::vector<FaceGroup3dsDesc> groups{};  // CHUNK_FACE_MATERIAL inside the face list
+    std::vector<Uv3dsDesc> mapping{};  // CHUNK_MAPPING, omitted when empty
+    std::optional<MeshMatrix3dsDesc> matrix = MeshMatrix3dsDesc{};  // nullopt omits it
 };
 
 struct Material3dsDesc {
-    std::string name{};          // 0xA000
-    std::string texture_file{};  // 0xA200/0xA300, omitted when empty
-    // 0xA050 with a 0x0031 float percent (or 0x0030 16-bit percent); omitted when unset.
+    std::string name{};          // CHUNK_MATERIAL_NAME
+    std::string texture_file{};  // CHUNK_TEXTURE_MAP/CHUNK_MAP_NAME, omitted when empty
+    // CHUNK_TRANSPARENCY holding a float percent (CHUNK_PERCENT_FLOAT) or a 16-bit one
+    // (CHUNK_PERCENT_INT); omitted when unset.
     std::optional<float> transparency{};
     bool transparency_as_int = false;
 };
 
-// Omni light (0x4600).
+// Omni light (CHUNK_LIGHT).
 struct Light3dsDesc {
     std::string name{};
     Vector3 position{0, 0, 0};
-    Vector3 colour{1, 1, 1};        // 0x0010 floats, or 0x0011 bytes (colour * 255, rounded)
+    Vector3 colour{1, 1, 1};  // CHUNK_COLOUR_FLOAT, or CHUNK_COLOUR_BYTES (colour * 255, rounded)
     bool colour_as_bytes = false;
 };
 
-// Target camera (0x4700).
+// Target camera (CHUNK_CAMERA).
 struct Camera3dsDesc {
     std::string name{};
     Vector3 position{0, 0, 0};
@@ -96,31 +99,35 @@ struct Key3dsDesc {
 using Track3dsDesc = std::optional<std::vector<Key3dsDesc>>;
 
 enum class Node3dsKind : uint16_t {
-    object = 0xB002,
-    camera = 0xB003,
-    target = 0xB004,
-    light = 0xB005,
+    object = CHUNK_OBJECT_NODE,
+    camera = CHUNK_CAMERA_NODE,
+    target = CHUNK_TARGET_NODE,
+    light = CHUNK_LIGHT_NODE,
 };
 
-// One keyframer node. Chunks are written in this order: 0xB030 node number, 0xB010
-// header, 0xB013 pivot, 0xB011 instance name, then the tracks. A dummy is an object node
-// named "$$$DUMMY" with an instance name; the loader finds the instance name only where
-// a pivot chunk precedes it, so give dummies a pivot.
+// Where a node's instance name stands among its chunks.
+enum class InstanceName3dsPlace : uint8_t { before_header, after_header, after_pivot, after_tracks };
+
+// One keyframer node. Chunks are written in this order: node number, header, pivot,
+// instance name (or where `instance_name_place` puts it), then the tracks. A dummy is an object node named DUMMY_NODE_NAME with an instance name;
+// a further node naming a mesh that a node already placed is an instance of that mesh,
+// usually with an instance name of its own.
 struct Node3dsDesc {
     Node3dsKind kind = Node3dsKind::object;
-    std::string name{};     // mesh, camera or light name, or "$$$DUMMY"
-    int16_t node_id = 0;  // 0xB030
+    std::string name{};     // mesh, camera or light name, or DUMMY_NODE_NAME
+    int16_t node_id = 0;  // CHUNK_NODE_ID
     int16_t parent_id = -1;
     uint16_t flags1 = 0, flags2 = 0;
-    std::optional<Vector3> pivot{};              // 0xB013
-    std::optional<std::string> instance_name{};  // 0xB011
-    Track3dsDesc position{};  // 0xB020 (object, camera, target, light)
-    Track3dsDesc rotation{};  // 0xB021 (object)
-    Track3dsDesc scale{};     // 0xB022 (object)
-    Track3dsDesc fov{};       // 0xB023 (camera)
-    Track3dsDesc roll{};      // 0xB024 (camera)
-    Track3dsDesc colour{};    // 0xB025 (light)
-    Track3dsDesc morph{};     // 0xB026 (object)
+    std::optional<Vector3> pivot{};              // CHUNK_PIVOT
+    std::optional<std::string> instance_name{};  // CHUNK_INSTANCE_NAME
+    InstanceName3dsPlace instance_name_place = InstanceName3dsPlace::after_pivot;
+    Track3dsDesc position{};  // CHUNK_POSITION_TRACK (object, camera, target, light)
+    Track3dsDesc rotation{};  // CHUNK_ROTATION_TRACK (object)
+    Track3dsDesc scale{};     // CHUNK_SCALE_TRACK (object)
+    Track3dsDesc fov{};       // CHUNK_FOV_TRACK (camera)
+    Track3dsDesc roll{};      // CHUNK_ROLL_TRACK (camera)
+    Track3dsDesc colour{};    // CHUNK_COLOUR_TRACK (light)
+    Track3dsDesc morph{};     // CHUNK_MORPH_TRACK (object)
 };
 
 struct Scene3dsDesc {
@@ -130,8 +137,8 @@ struct Scene3dsDesc {
     std::vector<Camera3dsDesc> cameras{};
     bool materials_after_objects = false;  // put the material blocks after the named objects
     std::vector<Node3dsDesc> nodes{};
-    bool keyframer = false;  // write 0xB000 even without nodes
-    uint32_t first_frame = 0, last_frame = 100;  // 0xB008
+    bool keyframer = false;  // write CHUNK_KEYFRAMER even without nodes
+    uint32_t first_frame = 0, last_frame = 100;  // CHUNK_SEGMENT
 };
 
 std::vector<uint8_t> write3ds(const Scene3dsDesc& scene);
