@@ -7,7 +7,6 @@
 #include <string>
 
 #include "music/music.h"
-#include "platform/platform.h"
 #include "platform/web/web.h"
 #include "resources/memory.h"
 #include "resources/pack.h"
@@ -21,16 +20,20 @@ constexpr uint32_t MP3_READ_CHUNK = 4096;
 // pcm_length is 32-bit signed; the block never grows past the last whole stereo frame below that.
 constexpr int64_t MP3_OUTPUT_LIMIT = INT32_MAX & ~int64_t(3);
 
-// The whole file (or what was read before a key stopped the loading) in a block from
-// mm_alloc; its length in `length`.
+[[noreturn]] void mp3_fail(const std::string& message) {
+    std::fputs(message.c_str(), stdout);
+    std::fflush(stdout);
+    resources_exit(1);
+}
+
+// The whole file in a block from mm_alloc; its length in `length`. Keys typed meanwhile stay
+// in the console buffer for the show: reading never stops for them.
 uint8_t* mp3_file_read(const char* name, uint32_t& length) {
     std::string lookup(name);  // vfile_open lower-cases its argument in place
     VFile* file = vfile_open(lookup.data());
     if (!file->stream) {
         vfile_close(file);
-        std::fputs("MP3 ERROR: can't open stream\n", stdout);
-        std::fflush(stdout);
-        resources_exit(1);
+        mp3_fail("MP3 ERROR: can't open stream\n");
     }
     const uint32_t size = file->size;
     auto* bytes = static_cast<uint8_t*>(mm_alloc(size ? size : 1));
@@ -39,7 +42,7 @@ uint8_t* mp3_file_read(const char* name, uint32_t& length) {
         const uint32_t got = vfile_read(file, bytes + length, std::min(size - uint32_t(file->bytes_read), MP3_READ_CHUNK));
         length += got;
         if (music_progress) music_progress(100.0f * static_cast<float>(file->bytes_read) / static_cast<float>(size));
-        if (got == 0 || plat_kbhit()) break;
+        if (got == 0) break;
     }
     vfile_close(file);
     return bytes;
@@ -53,11 +56,15 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
     uint8_t* bytes = mp3_file_read(name, length);
     int64_t frames = web_mp3_decode(bytes, length);
     mm_free(bytes);
-    if (frames < 0) {
-        std::fprintf(stderr, "mp3: the browser could not decode %s\n", name);
-        frames = 0;
+    // The browser decodes a song whole or not at all: nothing to play is a damaged file.
+    if (frames <= 0) mp3_fail("MP3 ERROR: no audio in " + std::string(name) + "\n");
+    if (frames > MP3_OUTPUT_LIMIT / 4) {
+        std::fprintf(stderr,
+                     "MP3 WARNING: %s breaks after %.1f s of sound (the song outgrows the largest block); "
+                     "playing what decoded\n",
+                     name, double(MP3_OUTPUT_LIMIT / 4) / WEB_AUDIO_RATE);
+        frames = MP3_OUTPUT_LIMIT / 4;
     }
-    frames = std::min(frames, MP3_OUTPUT_LIMIT / 4);
     const int64_t needed = frames * 4;
     if (needed > mp3_output.capacity) {
         mm_free(mp3_output.block);  // blocks the table does not hold (a caller's own) are left alone
@@ -66,6 +73,6 @@ int32_t mp3_decode_all(const char* name, uint8_t* buffer, int64_t capacity) {
     }
     web_mp3_take(reinterpret_cast<int16_t*>(mp3_output.block), frames);
     mp3_output.length = static_cast<int32_t>(needed);
-    if (frames > 0) mp3_output.rate = WEB_AUDIO_RATE;
+    mp3_output.rate = WEB_AUDIO_RATE;
     return mp3_output.length;
 }
