@@ -1,7 +1,8 @@
 // The page's program: the demo's entry on the web layer, with what the page's address asks:
 //   autostart=1&size=WxH  start without the form (sound=0: silent)
 //   report=1              <pre id="virr-report">: "segment S, frame F, fps X" over the last
-//                         second, and a line per segment when it ends
+//                         second, and a line per segment when it ends (with the show's own
+//                         time per frame and the time the page took to show it)
 //   test=T1,T2,...        the clock steps `step` show ticks per frame (default 1, as a 60 fps
 //                         capture); the frames at those ticks are hashed, "tick T: HASH"
 #include <algorithm>
@@ -27,6 +28,8 @@ struct PageRun {
     int32_t segment = DEMO_STOPPED;
     int64_t segment_frames = 0;
     double segment_start_ms = 0;
+    double drawing_ms = 0, presenting_ms = 0;  // the segment's frames, summed
+    double last_present_ms = 0;                 // when the last frame reached the page
     std::vector<double> last_second;  // present times within the last second
     double live_written_ms = -1e9;
     bool done = false;
@@ -47,18 +50,25 @@ uint64_t frame_hash(const WebFrame& f) {
 void segment_close(double now) {
     if (run.segment < 1 || run.segment > 5 || run.segment_frames == 0) return;
     const double seconds = (now - run.segment_start_ms) / 1000.0;
-    char line[128];
-    std::snprintf(line, sizeof line, "segment %d: %lld frames, %.1f fps", run.segment,
-                  (long long)run.segment_frames, seconds > 0 ? double(run.segment_frames) / seconds : 0.0);
+    const double frames = double(run.segment_frames);
+    char line[160];
+    std::snprintf(line, sizeof line, "segment %d: %lld frames, %.1f fps (drawing %.1f ms, presenting %.1f ms a frame)",
+                  run.segment, (long long)run.segment_frames, seconds > 0 ? frames / seconds : 0.0,
+                  run.drawing_ms / frames, run.presenting_ms / frames);
     web_report_append(line);
 }
 
 void report_frame(double now) {
+    // Since the last present: the browser's part until it returned, the show's part after.
+    const double returned = web_present_returned_ms();
+    const double drawing = returned > 0 ? now - returned : 0, presenting = returned > 0 ? returned - run.last_present_ms : 0;
+    run.last_present_ms = now;
     if (demo_segment != run.segment) {
         segment_close(now);
         run.segment = demo_segment;
         run.segment_frames = 0;
         run.segment_start_ms = now;
+        run.drawing_ms = run.presenting_ms = 0;
         // After the last segment the figures are complete.
         if (run.segment == DEMO_END_SCREEN && !run.test && !run.done) {
             run.done = true;
@@ -66,6 +76,8 @@ void report_frame(double now) {
         }
     }
     run.segment_frames++;
+    run.drawing_ms += drawing;
+    run.presenting_ms += presenting;
     run.last_second.push_back(now);
     const auto old = std::find_if(run.last_second.begin(), run.last_second.end(),
                                   [now](double t) { return t > now - 1000.0; });

@@ -34,6 +34,9 @@ struct WebFrame {
 using WebPresentHook = void (*)(const WebFrame& frame, void* user);
 // Called at every present with the surface just converted, before it reaches the canvas.
 void web_set_present_hook(WebPresentHook hook, void* user);
+// Real milliseconds (web_real_ms) when the last present came back from the browser, its
+// wait for the next animation frame over; 0 before the first.
+double web_present_returned_ms();
 // Counts as a character typed into the page (Escape = 27).
 void web_push_window_char(uint16_t ch);
 

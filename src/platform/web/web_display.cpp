@@ -22,6 +22,7 @@ bool surface_exists = false;
 uint8_t palette[768];
 WebPresentHook present_hook = nullptr;
 void* present_hook_user = nullptr;
+double present_returned_ms = 0;
 
 EM_JS(int32_t, web_screen_width, (), { return virrPage.screenSize()[0]; });
 EM_JS(int32_t, web_screen_height, (), { return virrPage.screenSize()[1]; });
@@ -107,7 +108,10 @@ void plat_surface_show() {
     web_canvas_put(canvas.data(), surface_width, surface_height);
     web_presents++;
     web_next_animation_frame();
+    present_returned_ms = emscripten_get_now();
 }
+
+double web_present_returned_ms() { return present_returned_ms; }
 
 void web_set_present_hook(WebPresentHook hook, void* user) {
     present_hook = hook;
