@@ -1,13 +1,11 @@
 #include "resources/image.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <jpeglib.h>
-
+#include "resources/jpeg_decode.h"
 #include "resources/memory.h"
 #include "resources/pack.h"
 
@@ -178,75 +176,6 @@ void pcx_load_pixels(const char* name, uint32_t* dst, uint32_t dst_capacity) {
     last_image_height = pcx.height;
     pcx_decode(pcx, dst, copy.text);
     mm_free(bytes);
-}
-
-// libjpeg reports a fatal error through error_exit: print its message, then jump back to
-// the loader, which cleans up and reports the file.
-struct JpegError {
-    jpeg_error_mgr manager;
-    jmp_buf recovery;
-};
-
-static void jpeg_error_exit(j_common_ptr cinfo) {
-    JpegError* error = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->output_message)(cinfo);
-    longjmp(error->recovery, 1);
-}
-
-// libjpeg reports data cut short or corrupt ("Premature end of JPEG file", "Corrupt JPEG
-// data: ...") as warnings (level -1) and goes on with grey or garbage; such a file is
-// refused like a failed decode. Trace messages are shown as libjpeg shows them.
-static void jpeg_emit_message(j_common_ptr cinfo, int msg_level) {
-    if (msg_level < 0) jpeg_error_exit(cinfo);
-    if (cinfo->err->trace_level >= msg_level) (*cinfo->err->output_message)(cinfo);
-}
-
-// Decodes a whole JPEG held in memory. Returns 0 on success, 1 on a libjpeg error or
-// warning, 2 when the picture does not fit dst_capacity, 3 for a colour format other than
-// RGB or grey.
-// Nothing with a destructor lives in this frame, so the jump back is safe.
-static int jpeg_decode(const uint8_t* bytes, uint32_t size, uint32_t* dst, uint32_t dst_capacity) {
-    jpeg_decompress_struct cinfo;
-    JpegError error;
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpeg_error_exit;
-    error.manager.emit_message = jpeg_emit_message;
-    if (setjmp(error.recovery)) {
-        jpeg_destroy_decompress(&cinfo);
-        return 1;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes, size);
-    jpeg_read_header(&cinfo, TRUE);
-    if (uint64_t(cinfo.image_width) * cinfo.image_height > dst_capacity) {
-        jpeg_destroy_decompress(&cinfo);
-        return 2;
-    }
-    jpeg_start_decompress(&cinfo);
-    const int components = cinfo.output_components;
-    if (components != 3 && components != 1) {
-        jpeg_destroy_decompress(&cinfo);
-        return 3;
-    }
-    const uint32_t width = cinfo.output_width;
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                width * JDIMENSION(components), 1);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        uint32_t* out = dst + size_t(cinfo.output_scanline) * width;
-        jpeg_read_scanlines(&cinfo, row, 1);
-        const JSAMPLE* s = row[0];
-        if (components == 3) {
-            for (uint32_t x = 0; x < width; x++, s += 3) out[x] = uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
-        } else {
-            // Greyscale: the grey level in all three colour bytes.
-            for (uint32_t x = 0; x < width; x++) out[x] = uint32_t(s[x]) * 0x010101u;
-        }
-    }
-    jpeg_finish_decompress(&cinfo);
-    last_image_width = cinfo.output_width;
-    last_image_height = cinfo.output_height;
-    jpeg_destroy_decompress(&cinfo);
-    return 0;
 }
 
 void image_load_jpeg(const char* name, uint32_t* dst, uint32_t dst_capacity) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-struct VFileInflate;  // inflate state of a "ZLIB" entry (pack.cpp)
+struct VFileInflate;  // inflate state of a "ZLIB" entry (pack_inflate.h)
 
 // One open data file, from mm_alloc. Callers test `stream`: null means found nowhere.
 // A VFile from the pack is valid only until the next vfile_open of any name.

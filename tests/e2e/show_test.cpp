@@ -1,8 +1,9 @@
 // The whole show through the headless layer with the generated virr.dat: a small screen and a
 // clock that jumps about 50 ticks per frame, so every segment shows a few frames.
 //
-// Golden hashes: run with VIRR_PRINT_GOLDEN=1 to print the table for the current data and
-// renderer, and paste it over GOLDEN below after checking the frames (virrtool capture).
+// Golden hashes: show_golden.txt, which the page's test (tests/web) checks too. Run with
+// VIRR_PRINT_GOLDEN=1 to print the table for the current data and renderer, and paste it over
+// the file's rows after checking the frames (virrtool capture).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <vector>
 
@@ -31,43 +34,31 @@ namespace {
 constexpr int32_t W = 160, H = 120;
 // 833.33 ms a present: 50 ticks.
 constexpr uint32_t STEP_NUMERATOR = 2500, STEP_DENOMINATOR = 3;
+constexpr int64_t STEP_TICKS = 50;
 
+// A golden frame: the last loading frame (segment 0, t 0), frames at chosen ticks of every
+// segment, the end screen (segment 6). A segment's frame at t 0 repeats the last frame of the
+// one before wherever the hand-over fades in from level 0 (segments 2 and 3). `tick` is
+// STEP_TICKS per frame presented before it: where the page's test finds the same frame.
 struct Golden {
     int32_t segment, t;
+    int64_t tick;
     uint64_t hash;
 };
-// Frames at chosen ticks of every segment, the end screen (segment 6) and the last loading
-// frame (segment 0, t 0). A segment's frame at t 0 repeats the last frame of the one before
-// wherever the hand-over fades in from level 0 (segments 2 and 3).
-constexpr Golden GOLDEN[] = {
-    {0, 0, 0x5d13e0d9a2a50e38ull},
-    {1, 0, 0x1d10f422d29eeb5bull},
-    {1, 50, 0xeb9990d9db5c76e7ull},
-    {1, 650, 0x40c28d9605bd9af8ull},
-    {1, 1350, 0x63482da8576dea36ull},
-    {1, 2000, 0x2dfdf7f8820a940cull},
-    {2, 0, 0x2dfdf7f8820a940cull},
-    {2, 50, 0x3ed51218be635552ull},
-    {2, 500, 0x0ed080162272e046ull},
-    {2, 1000, 0xfaad7f9f6dfc7a20ull},
-    {2, 1500, 0x8a672d1adcdf9283ull},
-    {3, 0, 0x8a672d1adcdf9283ull},
-    {3, 50, 0x4a860519a7a6a818ull},
-    {3, 550, 0x378a951854115105ull},
-    {3, 1100, 0x79f2f83d88e1decbull},
-    {3, 1600, 0x93244390996e1618ull},
-    {4, 0, 0x9d60817c445a2198ull},
-    {4, 50, 0x1626c03c3839016eull},
-    {4, 550, 0x6e29247aafdce079ull},
-    {4, 1100, 0xbbaa2bdd604e9695ull},
-    {4, 1600, 0x4852508795f5946eull},
-    {5, 0, 0x1ba371e9d4e81b19ull},
-    {5, 50, 0x596a7bf7ee5b940cull},
-    {5, 450, 0x966fd022c5559f02ull},
-    {5, 950, 0xc1aeeadbb67c2205ull},
-    {5, 1400, 0xdb5d52bb66ce0b6bull},
-    {6, 0, 0x15d87cbf6f8ebd3full},
-};
+
+std::vector<Golden> golden_read() {
+    std::vector<Golden> rows;
+    std::ifstream in(VIRR_SHOW_GOLDEN);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Golden g{};
+        fields >> g.segment >> g.t >> g.tick >> std::hex >> g.hash;
+        if (fields) rows.push_back(g);
+    }
+    return rows;
+}
 
 std::filesystem::path program_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -115,6 +106,7 @@ void headless_show(int32_t width, int32_t height) {
 struct Recorder {
     struct Frame {
         int32_t segment, t;
+        int64_t tick;
         uint64_t hash;
     };
     std::vector<Frame> frames;
@@ -149,7 +141,8 @@ void show_sink(const HeadlessFrame& f, void* user) {
     Recorder& r = *static_cast<Recorder*>(user);
     check_pending_shot(r, f);
     int32_t segment = demo_segment, t = segment >= 1 && segment <= 5 ? demo_segment_t : 0;
-    r.frames.push_back({segment, t, frame_hash(f.pixels, f.width * 4, f.height, size_t(f.pitch))});
+    r.frames.push_back({segment, t, int64_t(r.frames.size()) * STEP_TICKS,
+                        frame_hash(f.pixels, f.width * 4, f.height, size_t(f.pitch))});
     if (segment == DEMO_LOADING) {
         if (r.load_bar.empty() ? load_progress_bar_drawn != 0 : r.load_bar.back() != load_progress_bar_drawn)
             r.load_bar.push_back(load_progress_bar_drawn);
@@ -223,19 +216,21 @@ TEST_P(ShowThreads, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     if (print) {
         std::map<int32_t, std::vector<Recorder::Frame>> by_segment;
         for (const Recorder::Frame& f : r.frames) by_segment[f.segment].push_back(f);
-        std::printf("constexpr Golden GOLDEN[] = {\n");
+        std::printf("# segment t tick hash\n");
         for (auto& [segment, frames] : by_segment) {
             std::vector<size_t> picks;
             if (segment == DEMO_LOADING || segment == DEMO_END_SCREEN) picks = {frames.size() - 1};
             else picks = {0, 1, frames.size() / 3, frames.size() * 2 / 3, frames.size() - 1};
             for (size_t i : picks)
-                std::printf("    {%d, %d, 0x%016llxull},\n", segment, frames[i].t, (unsigned long long)frames[i].hash);
+                std::printf("%d %d %lld %016llx\n", segment, frames[i].t, (long long)frames[i].tick,
+                            (unsigned long long)frames[i].hash);
         }
-        std::printf("};\n");
     }
     // Within a segment each t is drawn once; the loading screen and the end screen keep t at 0,
     // and their last frame is the one chosen.
-    for (const Golden& g : GOLDEN) {
+    const std::vector<Golden> golden = golden_read();
+    ASSERT_FALSE(golden.empty()) << "cannot read " << VIRR_SHOW_GOLDEN;
+    for (const Golden& g : golden) {
         const Recorder::Frame* match = nullptr;
         for (const Recorder::Frame& f : r.frames)
             if (f.segment == g.segment && f.t == g.t) match = &f;
@@ -245,6 +240,7 @@ TEST_P(ShowThreads, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
         }
         EXPECT_EQ(match->hash, g.hash) << "segment " << g.segment << " t " << g.t
                                        << " (after a deliberate change, VIRR_PRINT_GOLDEN=1 prints the new table)";
+        EXPECT_EQ(match->tick, g.tick) << "segment " << g.segment << " t " << g.t;
     }
 }
 

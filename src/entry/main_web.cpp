@@ -1,0 +1,158 @@
+// The page's program: the demo's entry on the web layer, with what the page's address asks:
+//   autostart=1&size=WxH  start without the form (sound=0: silent)
+//   report=1              <pre id="virr-report">: "segment S, frame F, fps X" over the last
+//                         second, and a line per segment when it ends (with the show's own
+//                         time per frame and the time the page took to show it)
+//   test=T1,T2,...        the clock steps `step` show ticks per frame (default 1, as a 60 fps
+//                         capture); the frames at those ticks are hashed, "tick T: HASH"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "demo/demo.h"
+#include "platform/web/web.h"
+#include "entry/entry.h"
+
+namespace {
+
+struct PageRun {
+    bool report = false;
+    bool test = false;
+    int64_t step_ticks = 1;         // show ticks per frame in a test
+    std::vector<int64_t> ticks;     // ticks to hash, ascending
+    size_t next_tick = 0;
+    int64_t frame = 0;              // frames presented since the page started
+    // The report's figures: the current segment, the frames of its last second, its start.
+    int32_t segment = DEMO_STOPPED;
+    int64_t segment_frames = 0;
+    double segment_start_ms = 0;
+    double drawing_ms = 0, presenting_ms = 0;  // the segment's frames, summed
+    double last_present_ms = 0;                 // when the last frame reached the page
+    std::vector<double> last_second;  // present times within the last second
+    double live_written_ms = -1e9;
+    bool done = false;
+};
+
+PageRun run;
+
+// The same hash as the native end-to-end test: FNV-1a over each row's 32-bit pixels.
+uint64_t frame_hash(const WebFrame& f) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t y = 0; y < f.height; y++) {
+        const uint8_t* row = f.pixels + size_t(y) * size_t(f.pitch);
+        for (int32_t i = 0; i < f.width * 4; i++) h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+void segment_close(double now) {
+    if (run.segment < 1 || run.segment > 5 || run.segment_frames == 0) return;
+    const double seconds = (now - run.segment_start_ms) / 1000.0;
+    const double frames = double(run.segment_frames);
+    char line[160];
+    std::snprintf(line, sizeof line, "segment %d: %lld frames, %.1f fps (drawing %.1f ms, presenting %.1f ms a frame)",
+                  run.segment, (long long)run.segment_frames, seconds > 0 ? frames / seconds : 0.0,
+                  run.drawing_ms / frames, run.presenting_ms / frames);
+    web_report_append(line);
+}
+
+void report_frame(double now) {
+    // Since the last present: the browser's part until it returned, the show's part after.
+    const double returned = web_present_returned_ms();
+    const double drawing = returned > 0 ? now - returned : 0, presenting = returned > 0 ? returned - run.last_present_ms : 0;
+    run.last_present_ms = now;
+    if (demo_segment != run.segment) {
+        segment_close(now);
+        run.segment = demo_segment;
+        run.segment_frames = 0;
+        run.segment_start_ms = now;
+        run.drawing_ms = run.presenting_ms = 0;
+        // After the last segment the figures are complete.
+        if (run.segment == DEMO_END_SCREEN && !run.test && !run.done) {
+            run.done = true;
+            web_report_done();
+        }
+    }
+    run.segment_frames++;
+    run.drawing_ms += drawing;
+    run.presenting_ms += presenting;
+    run.last_second.push_back(now);
+    const auto old = std::find_if(run.last_second.begin(), run.last_second.end(),
+                                  [now](double t) { return t > now - 1000.0; });
+    run.last_second.erase(run.last_second.begin(), old);
+    if (now - run.live_written_ms < 250.0) return;  // the page need not redraw it every frame
+    run.live_written_ms = now;
+    char line[96];
+    std::snprintf(line, sizeof line, "segment %d, frame %lld, fps %zu", run.segment, (long long)run.frame,
+                  run.last_second.size());
+    web_report_live(line);
+}
+
+void test_frame(const WebFrame& frame) {
+    const int64_t tick = run.frame * run.step_ticks;
+    while (run.next_tick < run.ticks.size() && run.ticks[run.next_tick] < tick) run.next_tick++;
+    if (run.next_tick < run.ticks.size() && run.ticks[run.next_tick] == tick) {
+        char line[64];
+        std::snprintf(line, sizeof line, "tick %lld: %016llx", (long long)tick,
+                      (unsigned long long)frame_hash(frame));
+        web_report_append(line);
+        run.next_tick++;
+    }
+    if (run.next_tick == run.ticks.size() && !run.done) {
+        run.done = true;
+        web_report_done();
+        web_push_window_char(27);  // nothing more to see: Escape
+    }
+}
+
+void page_present(const WebFrame& frame, void*) {
+    if (run.report) report_frame(web_real_ms());
+    if (run.test) test_frame(frame);
+    run.frame++;
+}
+
+// "WxH" with both at least 1; false otherwise.
+bool size_parse(const char* text, int32_t* width, int32_t* height) {
+    char extra = 0;
+    return std::sscanf(text, "%dx%d%c", width, height, &extra) == 2 && *width >= 1 && *height >= 1 &&
+           *width <= 16384 && *height <= 16384;
+}
+
+void page_options() {
+    char value[4096];
+    if (web_page_param("autostart", value, sizeof value) && std::strcmp(value, "0") != 0) {
+        int32_t width = 320, height = 240;
+        if (web_page_param("size", value, sizeof value) && !size_parse(value, &width, &height))
+            width = 320, height = 240;
+        const bool sound = !(web_page_param("sound", value, sizeof value) && std::strcmp(value, "0") == 0);
+        web_autostart(width, height, sound);
+    }
+    run.report = web_page_param("report", value, sizeof value) && std::strcmp(value, "0") != 0;
+    if (web_page_param("test", value, sizeof value)) {
+        run.test = true;
+        for (char* p = value; *p;) {
+            char* end = nullptr;
+            const long long tick = std::strtoll(p, &end, 10);
+            if (end == p) break;
+            if (tick >= 0) run.ticks.push_back(tick);
+            p = *end == ',' ? end + 1 : end;
+        }
+        std::sort(run.ticks.begin(), run.ticks.end());
+        if (web_page_param("step", value, sizeof value)) run.step_ticks = std::max(1LL, std::atoll(value));
+        // step ticks of 1/60 s a frame: k frames read floor(k * step * 1000 / 60) ms.
+        web_clock_step_per_present(uint32_t(run.step_ticks * 1000), 60);
+    }
+    if (run.report || run.test) web_report_open();
+    if (run.report || run.test) web_set_present_hook(page_present, nullptr);
+}
+
+}  // namespace
+
+int main() {
+    page_options();
+    // Once asyncify has unwound and rewound main, its return value reaches no one: exit()
+    // is what tells the page the show is over.
+    std::exit(shell_main());
+}

@@ -1,0 +1,8 @@
+// The screenshot in the page: the browser encodes the JPEG and offers it as a download.
+#include "resources/screenshot.h"
+
+#include "platform/web/web.h"
+
+void jpeg_save(const char* name, int32_t width, int32_t height, const uint32_t* pixels, int32_t quality) {
+    web_jpeg_download(name, width, height, pixels, quality);
+}
