@@ -1,7 +1,9 @@
 #include "resources/bands.h"
 
 #include <pthread.h>
+#ifndef __EMSCRIPTEN__
 #include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,13 @@ int32_t band_count = 1;
 int32_t band_threads_option = 0;
 
 namespace {
+
+// A spinning thread tells the core it waits (the page has no spin hint and no workers).
+inline void spin_pause() {
+#ifndef __EMSCRIPTEN__
+    _mm_pause();
+#endif
+}
 
 // Each operation is cut into this many strips of rows per thread, and the threads take
 // strips in turn from one counter: a thread whose rows are quick to draw, or that the
@@ -65,7 +74,7 @@ template <class Ready>
 void wait_until(std::condition_variable& signal, Ready ready) {
     const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
     for (int i = 0; !ready(); ++i) {
-        _mm_pause();
+        spin_pause();
         if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) {
             std::unique_lock<std::mutex> lock(pool.mutex);
             signal.wait(lock, ready);
@@ -148,6 +157,9 @@ int32_t bands_default_threads() {
 
 void bands_start(int32_t threads) {
     if (threads <= 0) threads = bands_default_threads();
+#ifdef __EMSCRIPTEN__
+    threads = 1;  // the page is built without shared memory: everything on the calling thread
+#endif
     if (threads > BANDS_MAX) threads = BANDS_MAX;
     if (threads == band_count) return;
     pool.stop();
