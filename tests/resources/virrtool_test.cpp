@@ -91,7 +91,7 @@ TEST_F(Virrtool, PackCreateListExtract) {
     write_file("claims.dat", claims);
     ToolRun claimed = virrtool("pack extract claims.dat big big.out", virr_memory_cap_1g());
     EXPECT_EQ(claimed.status, 1);
-    EXPECT_EQ(claimed.out, "FILE ERROR: Library file is damaged (./claims.dat)\n");
+    EXPECT_EQ(claimed.err, "FILE ERROR: Library file is damaged (./claims.dat)\n");
 }
 
 // pack list, pack extract and the show (bench loads it as the demo does) refuse the same
@@ -119,10 +119,10 @@ TEST_F(Virrtool, DamagedPackIsRefusedAlikeEverywhere) {
         EXPECT_NE(list.err.find("damaged pack"), std::string::npos) << c.what << ": " << list.err;
         ToolRun extract = virrtool("pack extract virr.dat 'data\\tun1.3ds' tun1.out");
         EXPECT_EQ(extract.status, 1) << c.what;
-        EXPECT_EQ(extract.out, "FILE ERROR: Library file is damaged (./virr.dat)\n") << c.what;
+        EXPECT_EQ(extract.err, "FILE ERROR: Library file is damaged (./virr.dat)\n") << c.what;
         ToolRun bench = virrtool("bench --size 32x24 --frames 1");
         EXPECT_EQ(bench.status, 1) << c.what;
-        EXPECT_EQ(bench.out, "FILE ERROR: Library file is damaged (virr.dat)\n") << c.what;
+        EXPECT_EQ(bench.err, "FILE ERROR: Library file is damaged (virr.dat)\n") << c.what;
     }
     write_file("virr.dat", stored_length_off_pack(0));
     ToolRun list = virrtool("pack list virr.dat");
