@@ -36,7 +36,7 @@ const char* const ENTRY_USAGE =
     "Exit status: 0 after Escape; 1 after Exit or closing the dialog or the demo window, a\n"
     "display error or missing or damaged data; 2 for a command-line error.\n";
 
-// A whole positive decimal number up to the end of the text or to `stop`.
+// A whole decimal number from 1 to 65535 at p; p moves past it.
 static bool read_number(const char*& p, int32_t* value) {
     if (*p < '0' || *p > '9') return false;
     char* end = nullptr;

@@ -2,7 +2,7 @@
 #include "entry/entry.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "demo/demo.h"
 #include "entry/command_line.h"
