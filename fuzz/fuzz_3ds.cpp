@@ -14,13 +14,14 @@
 #include "fuzz_support.h"
 #include "resources/memory.h"
 #include "shell/raster_driver.h"
+#include "support/render_target.h"
 
 namespace {
 
 constexpr int32_t WIDTH = 96, HEIGHT = 64;
 Scene scene;
-std::vector<uint32_t> pixels(WIDTH * HEIGHT), texture(TEXTURE_PIXELS);
-std::vector<float> depth(WIDTH * HEIGHT);
+std::vector<uint32_t> texture(TEXTURE_PIXELS);
+RenderTarget* target;
 
 }  // namespace
 
@@ -28,11 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     resources_exit_hook = throw_process_end;
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     for (int32_t i = 0; i < TEXTURE_PIXELS; ++i) texture[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
-    screen_width = WIDTH;
-    screen_height = HEIGHT;
-    current_driver = &raster32_driver;
-    raster32_driver.frame_buffer = pixels.data();
-    raster32_driver.depth_buffer = depth.data();
+    target = new RenderTarget(WIDTH, HEIGHT);
     return 0;
 }
 
@@ -42,19 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         if (scene_read_3ds(data, size, &scene).status == Load3dsStatus::ok && scene.objects) {
             // The modes the demo uses, one chosen per material from the input's last byte.
-            static const int32_t modes[] = {0x01, 0x02, 0x10, 0x82, 0x41, 0x00, 0x24, 0x09};
+            static const int32_t modes[] = {MODE_TEXTURE, MODE_FLAT,  MODE_WIRE, MODE_WIRE_ADD | MODE_FLAT,
+                                            MODE_TRANSPARENT | MODE_TEXTURE, 0, MODE_COLOUR, MODE_TEXTURE_ADD};
             const uint8_t pick = size ? data[size - 1] : 0;
             for (int32_t i = 0; i < MAX_MATERIALS; ++i) {
                 scene.materials[i].mode |= modes[(pick + i) & 7];
                 scene.materials[i].texture = texture.data();
             }
-            Image target = image_wrap(WIDTH, HEIGHT, pixels.data());
             wire_colour = 0xC0C0C0;
             const float frames[] = {float(scene.first_frame), float(scene.last_frame) * 0.5f + 0.25f,
                                     float(scene.last_frame), float(scene.last_frame) + 7.0f};
             for (float frame : frames) {
-                std::fill(depth.begin(), depth.end(), 0.0f);
-                scene_render(&scene, scene.camera_count > 0 ? scene.cameras : nullptr, frame, &target);
+                target->clear_depth();
+                scene_render(&scene, scene.camera_count > 0 ? scene.cameras : nullptr, frame, &target->image);
             }
         }
     } catch (const ProcessEnd&) {

@@ -1,18 +1,14 @@
 // What every fuzz target shares: the process end turned into an exception, per-input memory
 // released, and a scratch directory for loaders that read files.
 #pragma once
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 
 #include "resources/memory.h"
-
-struct ProcessEnd {};
-inline void throw_process_end(int) { throw ProcessEnd{}; }
+#include "support/exit_trap.h"
+#include "support/scratch.h"
 
 // Releases what this input allocated and forgets it, so that long runs neither fill the
 // allocation table nor look like leaks.
@@ -25,19 +21,8 @@ inline void release_since(int32_t first) {
 // a file there), removed again when the fuzzer ends; file_error ends become ProcessEnd and the
 // loaders' one-line reports go nowhere (libFuzzer reports on standard error).
 inline void fuzz_enter_scratch(const char* leaf) {
-    static std::string dir;
-    for (const char* base : {"/dev/shm/", "/tmp/"}) {
-        std::string pattern = std::string(base) + leaf + "_XXXXXX";
-        if (mkdtemp(pattern.data())) {
-            dir = pattern;
-            break;
-        }
-    }
-    if (dir.empty() || chdir(dir.c_str()) != 0) std::abort();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    });
+    static Scratch scratch(leaf, access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path());
+    scratch.enter();
     resources_exit_hook = throw_process_end;
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }

@@ -158,10 +158,10 @@ void draw_all(Variant variant, Workload& w, Target& t) {
                 fill_flat(&a, &b, &c, w.colours[i], nullptr, nullptr, t.pixels.data(), t.depth.data());
                 break;
             case REFERENCE_TEXTURE:
-                fill_reference_texture(&a, &b, &c, w.texture.data(), t.pixels.data(), t.depth.data());
+                fill_reference(MODE_TEXTURE, &a, &b, &c, 0, nullptr, &w.material, t.pixels.data(), t.depth.data());
                 break;
             case REFERENCE_FLAT:
-                fill_reference_flat(&a, &b, &c, w.colours[i], t.pixels.data(), t.depth.data());
+                fill_reference(MODE_FLAT, &a, &b, &c, w.colours[i], nullptr, nullptr, t.pixels.data(), t.depth.data());
                 break;
             case WALK_ONLY: {
                 int64_t spans = 0;

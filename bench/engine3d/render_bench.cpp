@@ -13,6 +13,7 @@
 #include "engine3d/scene.h"
 #include "resources/image.h"
 #include "shell/raster_driver.h"
+#include "support/render_target.h"
 
 namespace {
 
@@ -69,18 +70,11 @@ void BM_scene_render(benchmark::State& state) {
         m.mode = int32_t(state.range(0));
         m.texture = texture.data();
     }
-    std::vector<uint32_t> pixels(size_t(WIDTH) * HEIGHT);
-    std::vector<float> depth(pixels.size());
-    screen_width = WIDTH;
-    screen_height = HEIGHT;
-    current_driver = &raster32_driver;
-    raster32_driver.frame_buffer = pixels.data();
-    raster32_driver.depth_buffer = depth.data();
-    Image target = image_wrap(WIDTH, HEIGHT, pixels.data());
+    RenderTarget target(WIDTH, HEIGHT);
     float frame = 0;
     for (auto _ : state) {
-        std::fill(depth.begin(), depth.end(), 0.0f);
-        scene_render(scene, scene->cameras, frame, &target);
+        target.clear_depth();
+        scene_render(scene, scene->cameras, frame, &target.image);
         benchmark::ClobberMemory();
     }
     state.counters["faces"] = double(scene->total_faces);
@@ -90,4 +84,4 @@ void BM_scene_render(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_scene_render)->ArgName("mode")->Arg(1)->Arg(2)->Arg(0x10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scene_render)->ArgName("mode")->Arg(MODE_TEXTURE)->Arg(MODE_FLAT)->Arg(MODE_WIRE)->Unit(benchmark::kMillisecond);

@@ -2,11 +2,13 @@
 
 #include "demo/progress.h"
 #include "demo/script.h"
+#include "demo/stats.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "resources/blit.h"
 #include "resources/pack.h"
 #include "shell/raster_driver.h"
+#include "shell/setup_dialog.h"
 
 uint32_t demo_start_ms;
 Image frame_image;
@@ -49,6 +51,7 @@ bool segment_run(int32_t k) {
         demo_segment_t = t;
         segment_draw(k, t);
         current_driver->present(nullptr);
+        stats_frame_shown();
         if (end_after && !(uint32_t(t) < end)) break;
     }
     return true;
@@ -94,6 +97,7 @@ void demo_load() {
 }
 
 void demo_run() {
+    stats_begin(setup_start_us);
     demo_load();
     demo_start_ms = plat_clock_ms();
     music_play(&demo_music, MUSIC_RATE);
@@ -116,5 +120,6 @@ void demo_run() {
         current_driver->clear_frame(nullptr);
         end_screen_draw();
         current_driver->present(nullptr);
+        stats_frame_shown();
     }
 }

@@ -53,5 +53,6 @@ void segment_draw(int32_t k, int32_t t);
 // End screen: the end picture over the cleared frame.
 void end_screen_draw();
 
-// The frame of a scene at tick t: t modulo last_frame, frame 0 when last_frame is 0.
+// The frame of a scene at tick t: t modulo last_frame, frame 0 when last_frame is 0 or
+// negative (scene_last_frame).
 float scene_frame_at(const Scene& scene, int32_t t);

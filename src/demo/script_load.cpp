@@ -5,6 +5,7 @@
 #include "demo/progress.h"
 #include "demo/script.h"
 #include "engine3d/load3ds.h"
+#include "engine3d/raster.h"
 #include "resources/blit.h"
 #include "resources/memory.h"
 
@@ -21,9 +22,9 @@ struct SceneLoad {
 };
 
 constexpr SceneLoad SCENE_LOADS[SCENE_COUNT] = {
-    {"data\\tun1.3ds", 0x10, 5, 25},  {"data\\natiobox.3ds", 0x02, 7, 30},
-    {"data\\trapp.3ds", 0x01, 10, 40}, {"data\\tun1.3ds", 0x10, 13, 45},
-    {"data\\2rom.3ds", 0x01, 16, 50},  {"data\\tunnel.3ds", 0x01, 20, 55},
+    {"data\\tun1.3ds", MODE_WIRE, 5, 25},     {"data\\natiobox.3ds", MODE_FLAT, 7, 30},
+    {"data\\trapp.3ds", MODE_TEXTURE, 10, 40}, {"data\\tun1.3ds", MODE_WIRE, 13, 45},
+    {"data\\2rom.3ds", MODE_TEXTURE, 16, 50},  {"data\\tunnel.3ds", MODE_TEXTURE, 20, 55},
 };
 
 struct PictureLoad {

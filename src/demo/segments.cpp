@@ -3,7 +3,9 @@
 
 #include "demo/demo.h"
 #include "demo/script.h"
+#include "engine3d/animate.h"
 #include "engine3d/render.h"
+#include "engine3d/render_project.h"
 #include "resources/blit.h"
 #include "shell/raster_driver.h"
 
@@ -104,14 +106,8 @@ void draw_flares(int32_t t) {
     if (s.flare_count < flares.vertex_count) s.flare_count = std::min(t / 4, flares.vertex_count);
     const Image& light = script_pictures.lightpcx;
     for (int32_t i = 0; i < s.flare_count; i++) {
-        const FillVertex& v = flares.fill_vertices[i];
-        // On or behind the camera plane the projection is mirrored or infinite.
-        if (!(v.z > 0.0f)) continue;
-        float fx = v.x / v.z * projection_scale_x + float(render_center_x);
-        float fy = v.y / v.z * projection_scale_y + float(render_center_y);
-        // Far outside the screen; also keeps the conversion to int defined.
-        if (!(std::fabs(fx) < 1e8f && std::fabs(fy) < 1e8f)) continue;
-        int32_t sx = int32_t(fx), sy = int32_t(fy);
+        int32_t sx, sy;
+        if (!point_project(flares.fill_vertices[i], &sx, &sy)) continue;
         if (!(sx > 10 && sx < screen_width - 10 && sy > 10 && sy < screen_height - 10)) continue;
         uint8_t c = level_byte(std::sin(t / 35.0 + i / 15.0) * 50.0 + 127.0);
         image_blit_add(sx - int32_t(light.width / 2), sy - int32_t(light.height / 2), light, frame_image, c, c, c);
@@ -146,7 +142,7 @@ void segment5_draw(int32_t t) {
     draw_flares(t);
     draw_gr(t);
     // In 64 bits: a damaged scene's last_frame would overflow the doubling.
-    int64_t twice_last = 2 * int64_t(scene.last_frame);
+    int64_t twice_last = 2 * int64_t(scene_last_frame(&scene));
     if (t > twice_last)
         image_blit_fade(design_x(60), design_y(80), uint8_t(t - twice_last), script_pictures.theend, frame_image);
 }
@@ -155,8 +151,9 @@ void segment5_draw(int32_t t) {
 
 float scene_frame_at(const Scene& scene, int32_t t) {
     // A scene without keyframes has last_frame 0: it stays at its first frame.
-    if (scene.last_frame <= 0) return 0.0f;
-    return float(uint32_t(t) % uint32_t(scene.last_frame));
+    const int32_t last = scene_last_frame(&scene);
+    if (last == 0) return 0.0f;
+    return float(uint32_t(t) % uint32_t(last));
 }
 
 void segment_begin(int32_t k, int32_t segment_start) {
@@ -174,10 +171,10 @@ uint32_t segment_end(int32_t k) {
     case 1: return 2000;
     case 2: return 1500;
     // A scene shorter than 5 frames ends its segment at once instead of never.
-    case 3: return uint32_t(std::max(int64_t(script_scenes[SCENE_TUNNEL].last_frame) - 5, int64_t(0)));
-    case 4: return uint32_t(script_scenes[SCENE_TRAPP].last_frame);
+    case 3: return uint32_t(std::max(scene_last_frame(&script_scenes[SCENE_TUNNEL]) - 5, 0));
+    case 4: return uint32_t(scene_last_frame(&script_scenes[SCENE_TRAPP]));
     // Unsigned sum: a last_frame near the top of its range wraps instead of overflowing.
-    case 5: return uint32_t(script_scenes[SCENE_ROOMS].last_frame) + 127u;
+    case 5: return uint32_t(scene_last_frame(&script_scenes[SCENE_ROOMS])) + 127u;
     }
     return 0;
 }

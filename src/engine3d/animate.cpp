@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine3d/raster.h"
+
 namespace {
 // The segment of a track that holds frame f: its first key and the position t in it.
 template <typename Key>
@@ -172,7 +174,7 @@ void scene_animate_lights(Scene* scene, float frame) {
 
 void scene_update_materials(Scene* scene) {
     for (int32_t i = 0; i < scene->material_count; i++)
-        if (scene->materials[i].transparency) scene->materials[i].mode |= 0x40;
+        if (scene->materials[i].transparency) scene->materials[i].mode |= MODE_TRANSPARENT;
 }
 
 void object_update_matrix(SceneObject* object, float frame) {
@@ -192,6 +194,8 @@ void object_update_matrix(SceneObject* object, float frame) {
     if (object->parent) matrix_multiply(object->parent->world_matrix, m, m);
     object->world_matrix = m;
 }
+
+int32_t scene_last_frame(const Scene* scene) { return scene->last_frame < 0 ? 0 : scene->last_frame; }
 
 void camera_build_view(Camera* camera) {
     constexpr double PI = 3.141592653589793;

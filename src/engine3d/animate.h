@@ -26,8 +26,11 @@ float ease(float t, float a, float b);
 // gave it, except a camera without a field-of-view track, which gets DEFAULT_FOV.
 void scene_animate_cameras(Scene* scene, float frame);
 void scene_animate_lights(Scene* scene, float frame);
-// ORs 0x40 into the mode of every transparent material.
+// ORs MODE_TRANSPARENT into the mode of every transparent material.
 void scene_update_materials(Scene* scene);
+// The scene's animation length in frames: last_frame, where a negative value (only damaged
+// data has one) counts as 0, a scene that stays at its first frame.
+int32_t scene_last_frame(const Scene* scene);
 // world_matrix = parent's world matrix * translation * scale * rotation of the frame; the
 // parent must be updated first.
 void object_update_matrix(SceneObject* object, float frame);

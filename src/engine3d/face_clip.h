@@ -1,10 +1,9 @@
-// Face submission: clips one collected face against the view planes its vertices cross,
-// switches the driver's shading mode, projects the polygon and hands it to the current
-// filler as a fan; wire edges are clipped, projected and drawn as one-pixel lines.
-// Works on copies: a face's own FillVertex records are never changed.
+// Clipping of camera-space faces and edges against the view planes (render.h). A point p
+// is inside plane k when n_k . p >= 0; the clipped parts keep n_k . p > 0.
 #pragma once
 #include <cstdint>
 
+#include "engine3d/fill_line.h"
 #include "engine3d/scene.h"
 
 // A triangle clipped by five planes has at most 8 corners; the extra room absorbs
@@ -18,21 +17,19 @@ struct ClipPolygon {
     float distance[CLIP_POLYGON_MAX];
 };
 
-struct WireEdge {
-    Face* face;
-    FillVertex a, b;
-    int32_t visible;
+// Which FillVertex fields beyond x, y, z, u, v a mode needs at new clip vertices.
+struct ClipAttributes {
+    bool second_texture, shade, colour;
 };
+ClipAttributes clip_attributes_for(int32_t mode);
 
-void face_draw(Face* face, Scene* scene, uint32_t* pixels);
+// Clips the polygon against each plane whose bit is set in `planes_crossed`, in plane
+// order. A vertex exactly on a plane is dropped and an edge ending on it makes no new
+// vertex. Returns false when fewer than 3 vertices are left before a plane is applied
+// (the face vanished); a last plane may still leave fewer than 3.
+bool polygon_clip(ClipPolygon* polygon, const float (*planes)[4], uint32_t planes_crossed,
+                  ClipAttributes attributes);
+
 // Clips a camera-space edge against all five planes; clears visible when it lies wholly
 // outside one of them. Only x, y, z change.
 void segment_clip(const float (*planes)[4], WireEdge* edge);
-// One-pixel line between the projected endpoints in the face's colour: first point
-// drawn, last point not; no depth test. Pixels outside the render target are skipped.
-void line_draw(WireEdge* edge, uint32_t* pixels);
-// The same walk, adding the colour per channel, saturated at 255.
-void line_draw_additive(WireEdge* edge, uint32_t* pixels);
-// The face colour (a packed 0x00RRGGBB held as a float) as an integer; out-of-range values
-// wrap like the integer they were made from, NaN gives 0.
-uint32_t face_colour_bits(float colour);

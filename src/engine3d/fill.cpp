@@ -14,7 +14,10 @@
 #include <cstring>
 
 #include "engine3d/fill_edge.h"
+#include "engine3d/fill_pixel.h"
 #include "engine3d/raster.h"
+
+thread_local FillRows fill_rows = {0, INT32_MAX};
 
 namespace {
 
@@ -197,7 +200,10 @@ inline uint32_t table_lookup(const uint8_t* table, uint32_t texel, uint32_t leve
            uint32_t(table[level_r * 256 + ((texel >> 16) & 0xFF)]) << 16;
 }
 
-// A 16.16 value stepping linearly across the span, as an integer level 0..255.
+// A 16.16 value stepping linearly across the span, as an integer level 0..255. Levels
+// outside that range (vertex values beyond 0..255, or rounding at the ends of a span)
+// are clamped, so a channel of mode 36 never spills into its neighbour and a table row
+// of modes 5 and 37 is never read outside the table.
 struct LinearLevel {
     int32_t start, step;
     LinearLevel(float s, float dx) : start(fill_nearest(s)), step(fill_nearest(dx)) {}
@@ -270,7 +276,8 @@ struct TextureColourKernel {
     }
 };
 
-// 36: interpolated per-vertex colour; red lands in bits 0-7 and blue in bits 16-23.
+// 36: interpolated per-vertex colour, each channel clamped to 0..255; red lands in bits
+// 0-7 and blue in bits 16-23.
 struct ColourKernel {
     static constexpr int N = 4;
     void load(const FillVertex& v, float* out) const {
@@ -326,11 +333,7 @@ struct TextureAddKernel {
             const int32_t end = std::min(i + SPAN_STEP, n);
             for (; i < end; ++i) {
                 if (z > d[i]) {
-                    const uint32_t a = tex[texel_index(uc, vc)], b = tex2[texel_index(u2c, v2c)];
-                    uint32_t out = 0;
-                    for (int shift = 0; shift < 24; shift += 8)
-                        out |= std::min(((a >> shift) & 0xFF) + ((b >> shift) & 0xFF), 255u) << shift;
-                    p[i] = out;
+                    p[i] = pixel_add_saturate(tex[texel_index(uc, vc)], tex2[texel_index(u2c, v2c)]);
                     d[i] = z;
                 }
                 uc += du;

@@ -9,6 +9,10 @@
 // The walker keeps every write inside render_width x render_height: rows and spans are
 // clamped to the target. The renderer's view planes keep vertices inside the target up
 // to rounding, so the clamps only act on rounding slivers and on damaged input.
+//
+// Only the rows of fill_rows (raster.h) are drawn. A band that starts below the top of a
+// triangle still walks the edges down from the top, one step per row, so every row gets
+// exactly the values it gets when the whole triangle is drawn in one piece.
 #pragma once
 #include <xmmintrin.h>
 
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine3d/raster.h"
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 
@@ -49,6 +54,8 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
 
     const float h = B.y - T.y;
     if (!(h > 0.0f)) return;  // zero height (and NaN) draws nothing
+    // A triangle wholly above or below this thread's rows costs no more than this test.
+    if (!(std::ceil(B.y) > float(fill_rows.first) && std::ceil(T.y) < float(fill_rows.end))) return;
     const float iTB = 1.0f / h;
     const float hTM = M.y - T.y;
     const float hMB = B.y - M.y;
@@ -107,7 +114,8 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
     const float* short_d = dTM;
     const int32_t width = render_width;
     int32_t y = int32_t(y_top);
-    const int32_t y_last = int32_t(y_end);
+    const int32_t y_last = std::min(int32_t(y_end), fill_rows.end);
+    const int32_t y_draw = fill_rows.first;
     const int32_t y_lower = int32_t(y_mid);
     bool lower = false;
     size_t row = size_t(y) * size_t(width);
@@ -130,7 +138,7 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
         int64_t x1 = fill_ceil16(x_right);
         if (x0 < 0) x0 = 0;
         if (x1 > width) x1 = width;
-        if (x0 < x1) {
+        if (x0 < x1 && y >= y_draw) {
             // The span two rows down starts near this one: fetch its lines while this span
             // is drawn. Rows are a whole target width apart, too far for the hardware
             // prefetcher, and triangles land anywhere in a target larger than the cache.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine3d/load3ds_reader.h"
 #include "engine3d/raster_driver.h"
@@ -161,14 +162,14 @@ void scene_load_3ds(const char* path, Scene* scene) {
 
     const Load3dsRefusal refusal = scene_read_3ds(buffer, got, scene);
     mm_free(buffer);
+    std::string line = "3ds error: ";
     switch (refusal.status) {
     case Load3dsStatus::ok: return;
     case Load3dsStatus::not_3ds: file_error(refusal.text, path);
-    case Load3dsStatus::bad_morph: printf("3ds error: %s\n", refusal.text); break;
-    case Load3dsStatus::malformed: printf("3ds error: %s (%s)\n", refusal.text, path); break;
+    case Load3dsStatus::bad_morph: line = line + refusal.text; break;
+    case Load3dsStatus::malformed: line = line + refusal.text + " (" + path + ")"; break;
     }
-    fflush(stdout);
-    resources_exit(1);
+    resources_fatal((line + "\n").c_str());
 }
 
 void scene_load_textures(Scene* scene, const char* directory) {

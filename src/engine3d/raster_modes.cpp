@@ -2,23 +2,31 @@
 #include "engine3d/raster.h"
 #include "engine3d/raster_driver.h"
 
-void raster_set_mode(int32_t code) {
-    TriangleFiller filler = nullptr;
+namespace {
+
+// The filler of an opaque code, or null for a code without one.
+TriangleFiller opaque_filler(int32_t code) {
     switch (code) {
-        case 1: filler = fill_texture; break;
-        case 2: filler = fill_flat; break;
-        case 3: filler = fill_texture_table; break;
-        case 5: filler = fill_texture_shade; break;
-        case 8: filler = fill_texture2; break;
-        case 9: filler = fill_texture_add; break;
-        case 34: filler = fill_flat; break;
-        case 35: filler = fill_depth; break;
-        case 36: filler = fill_colour; break;
-        case 37: filler = fill_texture_colour; break;
-        case 65: case 66: case 67: case 69: case 72:
-        case 73: case 98: case 99: case 100: case 101: filler = fill_nothing; break;
-        default: break;  // unknown codes keep the current filler
+        case MODE_TEXTURE: return fill_texture;
+        case MODE_FLAT: return fill_flat;
+        case MODE_TEXTURE_TABLE: return fill_texture_table;
+        case MODE_TEXTURE_SHADE: return fill_texture_shade;
+        case MODE_TEXTURE2: return fill_texture2;
+        case MODE_TEXTURE_ADD: return fill_texture_add;
+        case MODE_VARIANT_FLAT: return fill_flat;
+        case MODE_DEPTH: return fill_depth;
+        case MODE_COLOUR: return fill_colour;
+        case MODE_TEXTURE_COLOUR: return fill_texture_colour;
+        default: return nullptr;
     }
-    if (filler) current_driver->draw_triangle = filler;
+}
+
+}  // namespace
+
+void raster_set_mode(int32_t code) {
+    TriangleFiller filler = opaque_filler(code);
+    // A transparent code draws nothing, but only when its opaque code has a filler.
+    if (!filler && (code & MODE_TRANSPARENT) && opaque_filler(code & ~MODE_TRANSPARENT)) filler = fill_nothing;
+    if (filler) current_driver->draw_triangle = filler;  // unknown codes keep the current filler
     current_driver->mode = code;
 }

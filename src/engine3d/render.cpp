@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
 
 #include "engine3d/animate.h"
-#include "engine3d/face_clip.h"
+#include "engine3d/render_submit.h"
 #include "engine3d/scene.h"
+#include "resources/bands.h"
 #include "resources/image.h"
 #include "resources/memory.h"
 #include "engine3d/raster_driver.h"
@@ -23,9 +25,7 @@ namespace {
 const Scene* planes_scene;
 int32_t planes_width, planes_height, planes_screen_width, planes_screen_height;
 
-// A scene without lights is lit from its camera (or from behind the identity view), in
-// white, so that a plain mesh file does not render black.
-Light default_light;
+DrawList frame_list;  // the triangles and lines of the frame being drawn
 
 uint32_t outcode_of(const Vector3& p, const float (*planes)[4], uint32_t mask) {
     uint32_t code = 0;
@@ -44,21 +44,11 @@ Vector3 normalized(Vector3 v) {
     return {v.x / l, v.y / l, v.z / l};
 }
 
-const Light* scene_light(const Scene* scene, const Camera* camera) {
-    if (scene->light_count > 0 && scene->lights) return &scene->lights[0];
-    default_light.position = camera ? camera->position : Vector3{0, 0, -1};
-    default_light.colour = {1, 1, 1};
-    return &default_light;
-}
-
-const Camera* frame_camera;  // the camera of the frame being drawn (default light)
-
 }  // namespace
 
 void engine_error(const char* text) {
-    std::printf("3D Error: %s\n", text);
-    std::fflush(stdout);
-    resources_exit(1);
+    std::string line = std::string("3D Error: ") + text + "\n";
+    resources_fatal(line.c_str());
 }
 
 void projection_setup(float fov, float (*planes)[4]) {
@@ -95,62 +85,72 @@ bool object_box_visible(SceneObject* object, const float (*planes)[4], const Mat
     return true;
 }
 
-void object_render(SceneObject* object, Scene* scene, const Matrix& view, uint32_t* pixels, float frame) {
+FaceLight face_light_of(const Scene* scene, const Camera* camera) {
+    if (scene->light_count > 0 && scene->lights) return {scene->lights[0].position, scene->lights[0].colour.x};
+    return {camera ? camera->position : Vector3{0, 0, -1}, 1.0f};
+}
+
+void object_transform(SceneObject* object, const Scene* scene, const Matrix& modelview) {
+    const uint32_t mask = uint32_t(object->clip_mask);
+    for (int32_t i = 0; i < object->vertex_count; ++i) {
+        const Vector3 p = matrix_transform_point(modelview, object->vertices[i]);
+        FillVertex& f = object->fill_vertices[i];
+        f.x = p.x;
+        f.y = p.y;
+        f.z = p.z;
+        f.outcode = outcode_of(p, scene->view_planes, mask);
+    }
+}
+
+void object_light(SceneObject* object, const FaceLight& light) {
+    // Only the light's direction from the origin counts, not the face's position.
+    const Vector3 l = normalized(light.position);
+    float ll = vector_dot(l, l);
+    if (ll == 0.0f) ll = 1.0f;
+    const float* m = object->world_matrix.m;
+    for (int32_t j = 0; j < object->face_count; ++j) {
+        const Vector3& fn = object->face_normals[j];
+        const Vector3 n = normalized({m[0] * fn.x + m[1] * fn.y + m[2] * fn.z, m[4] * fn.x + m[5] * fn.y + m[6] * fn.z,
+                                      m[8] * fn.x + m[9] * fn.y + m[10] * fn.z});
+        float intensity = (vector_dot(n, l) * 127 + 128) / ll;
+        if (intensity < 0) intensity = 0;
+        const float level = intensity * light.red;
+        // Truncated toward zero, not clamped; out-of-range levels wrap like ints.
+        const uint32_t v =
+            std::isfinite(level) && std::fabs(level) < 2147483648.0f ? uint32_t(int32_t(level)) : 0u;
+        object->faces[j].colour = float(v | v << 8 | v << 16);
+    }
+}
+
+void object_collect_faces(SceneObject* object, Scene* scene) {
+    for (int32_t j = 0; j < object->face_count; ++j) {
+        Face* face = &object->faces[j];
+        if (face->vertex[0]->outcode & face->vertex[1]->outcode & face->vertex[2]->outcode) continue;
+        if (scene->visible_count < scene->total_faces) scene->visible_faces[scene->visible_count++] = face;
+    }
+}
+
+void object_render(SceneObject* object, Scene* scene, const Matrix& view, const FaceLight& light, float frame) {
     if (object->is_morph_target) return;
     object_update_matrix(object, frame);
     MorphKey morph{};
     if (object->morph_track) morph = track_eval_morph(object->morph_track, frame);
 
-    Matrix modelview;
     if (!object->is_dummy) {
+        Matrix modelview;
         matrix_multiply(view, object->world_matrix, modelview);
         if (object_box_visible(object, scene->view_planes, modelview)) {
-            const uint32_t mask = uint32_t(object->clip_mask);
             // A morph key naming a target freezes the vertices at their last transform.
-            if (!morph.target) {
-                for (int32_t i = 0; i < object->vertex_count; ++i) {
-                    const Vector3 p = matrix_transform_point(modelview, object->vertices[i]);
-                    FillVertex& f = object->fill_vertices[i];
-                    f.x = p.x;
-                    f.y = p.y;
-                    f.z = p.z;
-                    f.outcode = outcode_of(p, scene->view_planes, mask);
-                }
-            }
-
-            // One grey level per face from the first light; only its direction from the
-            // origin and its red component count.
-            const Light* light = scene_light(scene, frame_camera);
-            const Vector3 l = normalized(light->position);
-            float ll = vector_dot(l, l);
-            if (ll == 0.0f) ll = 1.0f;
-            const float* m = object->world_matrix.m;
-            for (int32_t j = 0; j < object->face_count; ++j) {
-                const Vector3& fn = object->face_normals[j];
-                const Vector3 n = normalized({m[0] * fn.x + m[1] * fn.y + m[2] * fn.z,
-                                              m[4] * fn.x + m[5] * fn.y + m[6] * fn.z,
-                                              m[8] * fn.x + m[9] * fn.y + m[10] * fn.z});
-                float intensity = (vector_dot(n, l) * 127 + 128) / ll;
-                if (intensity < 0) intensity = 0;
-                const float level = intensity * light->colour.x;
-                // Truncated toward zero, not clamped; out-of-range levels wrap like ints.
-                const uint32_t v = std::isfinite(level) && std::fabs(level) < 2147483648.0f
-                                       ? uint32_t(int32_t(level))
-                                       : 0u;
-                object->faces[j].colour = float(v | v << 8 | v << 16);
-            }
-
-            for (int32_t j = 0; j < object->face_count; ++j) {
-                Face* face = &object->faces[j];
-                if (face->vertex[0]->outcode & face->vertex[1]->outcode & face->vertex[2]->outcode) continue;
-                if (scene->visible_count < scene->total_faces) scene->visible_faces[scene->visible_count++] = face;
-            }
+            if (!morph.target) object_transform(object, scene, modelview);
+            object_light(object, light);
+            object_collect_faces(object, scene);
         }
     }
 
+    // Every child is visited, whatever happened to its parent above.
     if (object->children)
         for (int32_t i = 0; i < object->child_count; ++i)
-            object_render(object->children[i], scene, view, pixels, frame);
+            object_render(object->children[i], scene, view, light, frame);
 }
 
 void scene_render_geometry(Scene* scene, Camera* camera, uint32_t* pixels, float frame) {
@@ -180,18 +180,22 @@ void scene_render_geometry(Scene* scene, Camera* camera, uint32_t* pixels, float
         planes_screen_height = screen_height;
     }
 
-    frame_camera = camera;
+    const FaceLight light = face_light_of(scene, camera);
     if (scene->roots)
-        for (int32_t i = 0; i < scene->root_count; ++i) object_render(scene->roots[i], scene, view, pixels, frame);
+        for (int32_t i = 0; i < scene->root_count; ++i) object_render(scene->roots[i], scene, view, light, frame);
 
+    // Faces are clipped and projected once, opaque ones first; then each band of rows is
+    // filled from the one list.
+    draw_list_begin(&frame_list, pixels, current_driver->depth_buffer);
     for (int32_t i = 0; i < scene->visible_count; ++i) {
         Face* face = scene->visible_faces[i];
         if (face->material->transparency)
             scene->deferred_faces[scene->deferred_count++] = face;
         else
-            face_draw(face, scene, pixels);
+            face_submit(face, scene, &frame_list);
     }
-    for (int32_t i = 0; i < scene->deferred_count; ++i) face_draw(scene->deferred_faces[i], scene, pixels);
+    for (int32_t i = 0; i < scene->deferred_count; ++i) face_submit(scene->deferred_faces[i], scene, &frame_list);
+    bands_for(render_height, [](int32_t first, int32_t end) { draw_list_run(&frame_list, first, end); });
 }
 
 void scene_render(Scene* scene, Camera* camera, float frame, Image* target) {

@@ -1,4 +1,4 @@
-// The demo program: no arguments, no configuration; everything is chosen in the dialog.
+// The demo program. Without arguments everything is chosen in the setup dialog.
 #include "entry/entry.h"
 
-int main() { return shell_main(); }
+int main(int argc, char** argv) { return entry_main(argc, argv); }

@@ -32,11 +32,7 @@ Mp3ReadAhead mp3_read_ahead;
 // pcm_length is 32-bit signed; the block never grows past the last whole stereo frame below that.
 constexpr int64_t MP3_OUTPUT_LIMIT = INT32_MAX & ~int64_t(3);
 
-[[noreturn]] void mp3_fail(const char* message) {
-    std::fputs(message, stdout);
-    std::fflush(stdout);
-    resources_exit(1);
-}
+[[noreturn]] void mp3_fail(const char* message) { resources_fatal(message); }
 
 // Opens the decoder's input; returns null or the decoder-style message.
 const char* mp3_input_open(const char* name) {

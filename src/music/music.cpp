@@ -42,9 +42,7 @@ void music_load(const char* name, Music* music) {
     VFile* file = vfile_open(lookup.data());
     if (!file->stream) {
         vfile_close(file);
-        std::fputs("wrong file name, please exit\n", stdout);
-        std::fflush(stdout);
-        resources_exit(1);
+        resources_fatal("wrong file name, please exit\n");
     }
     const int64_t size = file->size;
     vfile_close(file);

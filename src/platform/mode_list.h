@@ -1,6 +1,7 @@
 // The mode list both layers offer: the desktop's own sizes plus the classic ones, each at
 // 8, 16, 24 and 32 bits, sizes ascending. Every size is drawn into a scaled window, so the
-// list does not depend on what the monitor can switch to.
+// list does not depend on what the monitor can switch to. A desktop wider than 4:3 also
+// gets the 4:3 size of its full height, so the 4:3 artwork can fill the screen unstretched.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -16,10 +17,22 @@ constexpr PlatSize PLAT_CLASSIC_SIZES[] = {{320, 240}, {400, 300}, {512, 384},
                                            {640, 480}, {800, 600}, {1024, 768}};
 constexpr int32_t PLAT_MODE_DEPTHS[] = {8, 16, 24, 32};
 
-inline std::vector<PlatMode> plat_mode_list_build(const std::vector<PlatSize>& desktop_sizes) {
+// The 4:3 size of the desktop's full height (its width even), or 0 x 0 when that is not
+// narrower than the desktop.
+constexpr PlatSize plat_four_three_of(PlatSize desktop) {
+    int32_t width = int32_t(int64_t(desktop.height) * 4 / 3) & ~1;
+    if (desktop.height <= 0 || width <= 0 || width >= desktop.width) return {0, 0};
+    return {width, desktop.height};
+}
+
+// `desktop_sizes`: the sizes the desktop offers; `desktop`: the one it has now.
+inline std::vector<PlatMode> plat_mode_list_build(const std::vector<PlatSize>& desktop_sizes,
+                                                  PlatSize desktop = {0, 0}) {
     std::vector<PlatSize> sizes(std::begin(PLAT_CLASSIC_SIZES), std::end(PLAT_CLASSIC_SIZES));
     for (PlatSize s : desktop_sizes)
         if (s.width > 0 && s.height > 0) sizes.push_back(s);
+    PlatSize four_three = plat_four_three_of(desktop);
+    if (four_three.width > 0) sizes.push_back(four_three);
     auto less = [](PlatSize a, PlatSize b) {
         return a.width != b.width ? a.width < b.width : a.height < b.height;
     };

@@ -28,12 +28,17 @@ bool plat_desktop_format(PlatPixelFormat* format);
 // The pixel format surfaces of a full-screen mode of `bits` get; false when the layer has
 // no RGB format of that depth.
 bool plat_mode_format(int32_t bits, PlatPixelFormat* format);
+// The part of the desktop a window can take (panels and docks left out where the system
+// says); false when it cannot be read.
+bool plat_desktop_area(int32_t* width, int32_t* height);
 
 // ---- the demo window ----
 
 // Opens the demo window: full screen covers the desktop (the frame is scaled to fit with its
 // aspect kept, the cursor hidden, the desktop mode untouched); windowed gives a resizable
 // window whose drawing area is width x height. False when the window cannot be made.
+// A frame of another size than the drawing area is scaled by the largest whole multiple with
+// nearest pixels, then the rest of the way linearly, its aspect kept.
 bool plat_window_open(const char* title, int32_t width, int32_t height, bool fullscreen,
                       bool always_on_top);
 
@@ -105,6 +110,8 @@ PlatDialogResult plat_setup_dialog(const char* caption, const char* const* mode_
 
 // Monotonic milliseconds (the headless clock is virtual).
 uint32_t plat_clock_ms();
+// Monotonic microseconds, for measuring frames (headless: the virtual clock times 1000).
+uint64_t plat_clock_us();
 // The console key buffer: fed by the terminal when standard input is one, by S and s typed
 // into the demo window, and (headless) by the tests. plat_kbhit never blocks; plat_getch
 // takes the oldest key (0 when there is none).

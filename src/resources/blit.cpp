@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "resources/bands.h"
 #include "resources/blit_rows.h"
 #include "resources/memory.h"
 
@@ -46,19 +47,41 @@ static BlitSpan blit_clip(int32_t x, int32_t y, const Image& src, const Image& d
     return blit_clip(x, y, src.width, src.height, dst.width, dst.height);
 }
 
+// Runs rows(first, end) over the span's rows (0 = its first row), cut where the bands of
+// the destination's rows are cut, so each thread writes the destination rows it always
+// writes.
+template <class Rows>
+static void span_bands(const BlitSpan& span, const Image& dst, Rows rows) {
+    if (uint64_t(span.width) * span.height < BANDS_MIN_ITEMS) return rows(0u, span.height);
+    bands_for(int32_t(dst.height), [&](int32_t first, int32_t end) {
+        const uint32_t top = std::max(uint32_t(first), span.dst_y);
+        const uint32_t bottom = std::min(uint32_t(end), span.dst_y + span.height);
+        if (top < bottom) rows(top - span.dst_y, bottom - span.dst_y);
+    });
+}
+
+// The source and destination rows of span row `row`.
+static const uint32_t* source_row(const BlitSpan& span, const Image& src, uint32_t row) {
+    return src.pixels + (size_t(span.src_y) + row) * src.width + span.src_x;
+}
+static uint32_t* destination_row(const BlitSpan& span, const Image& dst, uint32_t row) {
+    return dst.pixels + (size_t(span.dst_y) + row) * dst.width + span.dst_x;
+}
+
 void image_blit_keyed(int32_t x, int32_t y, const Image& src, const Image& dst) {
-    BlitSpan span = blit_clip(x, y, src, dst);
-    const uint32_t* s = src.pixels + size_t(span.src_y) * src.width + span.src_x;
-    uint32_t* d = dst.pixels + size_t(span.dst_y) * dst.width + span.dst_x;
-    for (uint32_t row = 0; row < span.height; row++, s += src.width, d += dst.width) blit_row_keyed(s, d, span.width);
+    const BlitSpan span = blit_clip(x, y, src, dst);
+    span_bands(span, dst, [&](uint32_t first, uint32_t end) {
+        for (uint32_t row = first; row < end; row++)
+            blit_row_keyed(source_row(span, src, row), destination_row(span, dst, row), span.width);
+    });
 }
 
 void image_blit_fade(int32_t x, int32_t y, uint8_t level, const Image& src, const Image& dst) {
-    BlitSpan span = blit_clip(x, y, src, dst);
-    const uint32_t* s = src.pixels + size_t(span.src_y) * src.width + span.src_x;
-    uint32_t* d = dst.pixels + size_t(span.dst_y) * dst.width + span.dst_x;
-    for (uint32_t row = 0; row < span.height; row++, s += src.width, d += dst.width)
-        blit_row_fade(s, d, span.width, level);
+    const BlitSpan span = blit_clip(x, y, src, dst);
+    span_bands(span, dst, [&](uint32_t first, uint32_t end) {
+        for (uint32_t row = first; row < end; row++)
+            blit_row_fade(source_row(span, src, row), destination_row(span, dst, row), span.width, level);
+    });
 }
 
 void image_blit_fade_map(int32_t x, int32_t y, int32_t bias, const Image& src, const Image& map, const Image& dst) {
@@ -68,11 +91,11 @@ void image_blit_fade_map(int32_t x, int32_t y, int32_t bias, const Image& src, c
                               dst.height);
     // Beyond +-256 the clamped level no longer changes; this also keeps the sum in range.
     bias = std::clamp(bias, -256, 256);
-    const uint32_t* s = src.pixels + size_t(span.src_y) * src.width + span.src_x;
-    const uint32_t* m = map.pixels + size_t(span.src_y) * map.width + span.src_x;
-    uint32_t* d = dst.pixels + size_t(span.dst_y) * dst.width + span.dst_x;
-    for (uint32_t row = 0; row < span.height; row++, s += src.width, m += map.width, d += dst.width)
-        blit_row_fade_map(s, m, d, span.width, bias);
+    span_bands(span, dst, [&](uint32_t first, uint32_t end) {
+        for (uint32_t row = first; row < end; row++)
+            blit_row_fade_map(source_row(span, src, row), source_row(span, map, row), destination_row(span, dst, row),
+                              span.width, bias);
+    });
 }
 
 void image_blit_add(int32_t x, int32_t y, const Image& src, const Image& dst, uint8_t level_blue,
@@ -80,18 +103,19 @@ void image_blit_add(int32_t x, int32_t y, const Image& src, const Image& dst, ui
     // This one stops one short of the right and bottom edges.
     BlitSpan span = blit_clip(x, y, src.width, src.height, int64_t(dst.width) - 1, int64_t(dst.height) - 1);
     const uint32_t levels = uint32_t(level_blue) | uint32_t(level_green) << 8 | uint32_t(level_red) << 16;
-    const uint32_t* s = src.pixels + size_t(span.src_y) * src.width + span.src_x;
-    uint32_t* d = dst.pixels + size_t(span.dst_y) * dst.width + span.dst_x;
-    for (uint32_t row = 0; row < span.height; row++, s += src.width, d += dst.width)
-        blit_row_add(s, d, span.width, levels);
+    span_bands(span, dst, [&](uint32_t first, uint32_t end) {
+        for (uint32_t row = first; row < end; row++)
+            blit_row_add(source_row(span, src, row), destination_row(span, dst, row), span.width, levels);
+    });
 }
 
 void pixels_copy(uint32_t* dst, const uint32_t* src, uint32_t bytes) {
-    std::memcpy(dst, src, size_t(bytes / 4) * 4);
+    bands_split(bytes / 4, [=](uint32_t first, uint32_t end) {
+        std::memcpy(dst + first, src + first, size_t(end - first) * 4);
+    });
 }
 
-void pixels_fill(uint32_t* dst, uint32_t value, uint32_t bytes) {
-    const uint32_t count = bytes / 4;
+static void words_fill(uint32_t* dst, uint32_t value, uint32_t count) {
     uint32_t i = 0;
 #if defined(__SSE2__)
     // Four words a store; the compiler leaves the plain loop at one word a store.
@@ -101,8 +125,12 @@ void pixels_fill(uint32_t* dst, uint32_t value, uint32_t bytes) {
     for (; i < count; i++) dst[i] = value;
 }
 
+void pixels_fill(uint32_t* dst, uint32_t value, uint32_t bytes) {
+    bands_split(bytes / 4, [=](uint32_t first, uint32_t end) { words_fill(dst + first, value, end - first); });
+}
+
 void pixels_invert(const uint32_t* src, uint32_t* dst, uint32_t count) {
-    blit_row_invert(src, dst, count);
+    bands_split(count, [=](uint32_t first, uint32_t end) { blit_row_invert(src + first, dst + first, end - first); });
 }
 
 void image_resample(Image& image, const Image& reference, int32_t design_width, int32_t design_height) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "resources/jpeg_decode.h"
 #include "resources/memory.h"
@@ -151,8 +152,8 @@ Image image_load_pcx(const char* name) {
     NameCopy copy(name);
     VFile* file = vfile_open(copy.text);
     if (!file->stream) {
-        std::printf("pcx file doesn't exist %s\n", copy.text);
-        resources_exit(1);  // a missing picture is a failure, not a success
+        // A missing picture is a failure, not a success.
+        resources_fatal((std::string("pcx file doesn't exist ") + copy.text + "\n").c_str());
     }
     uint32_t size = file->size;
     uint8_t* bytes = vfile_read_all(file);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 AllocTable mm_table;
 void (*resources_exit_hook)(int status) = nullptr;
@@ -13,9 +14,26 @@ void resources_exit(int status) {
     std::exit(status);
 }
 
-[[noreturn]] static void mm_error(const char* text) {
-    std::printf("MEM ERROR: %s\n", text);
+void (*resources_fatal_hook)(const char* text) = nullptr;
+
+void resources_fatal(const char* line, const char* detail) {
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+    std::string text(line);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (detail && *detail) {
+        if (!resources_fatal_hook) std::fprintf(stderr, "%s\n", detail);
+        text += "\n\n";
+        text += detail;
+    }
+    if (resources_fatal_hook) resources_fatal_hook(text.c_str());
     resources_exit(1);
+}
+
+[[noreturn]] static void mm_error(const char* text) {
+    char line[256];  // no allocation on the way out of a failed one
+    std::snprintf(line, sizeof line, "MEM ERROR: %s\n", text);
+    resources_fatal(line);
 }
 
 // Where to record a new block: the next unused record, or once all have been used, the

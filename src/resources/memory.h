@@ -31,3 +31,12 @@ void words_clear(void* dst, uint32_t length);
 // process ends as usual.
 extern void (*resources_exit_hook)(int status);
 [[noreturn]] void resources_exit(int status);
+
+// The lines that end the program (FILE ERROR, MEM ERROR, MP3 ERROR, the 3ds errors): `line`
+// is printed on standard output exactly as given, then shown to the user through
+// resources_fatal_hook when one is set (the shell sets it once a window exists, since a
+// windowed program's standard output is seldom seen), then resources_exit(1). `detail`
+// (may be null) is more for the user, such as where a file was looked for: it goes to the
+// hook after the line, or to standard error when there is no hook.
+extern void (*resources_fatal_hook)(const char* text);
+[[noreturn]] void resources_fatal(const char* line, const char* detail = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -17,10 +18,12 @@ static constexpr int ENTRY_NAME_MAX = 255;
 static constexpr int NAME_END = 0x05;
 static const char* DAMAGED_PACK = PACK_DAMAGED;
 
-void file_error(const char* message, const char* name) {
-    std::printf("FILE ERROR: %s (%s)\n", message, name);
-    resources_exit(1);
+[[noreturn]] static void file_error_detail(const char* message, const char* name, const char* detail) {
+    std::string line = std::string("FILE ERROR: ") + message + " (" + name + ")\n";
+    resources_fatal(line.c_str(), detail);
 }
+
+void file_error(const char* message, const char* name) { file_error_detail(message, name, nullptr); }
 
 static std::string program_dir() {
     char exe[PACK_PATH_MAX];
@@ -56,7 +59,16 @@ void pack_open(const char* path) {
         std::rewind(f);
         return;
     }
-    file_error("Library file doesn't exist", path);
+    // The line alone does not tell a user which folders were searched.
+    // Run from its own folder, the first two places are one.
+    std::string looked = "Looked for it at:", places[3];
+    for (int i = 0; i < count; i++) {
+        std::error_code failed;
+        std::filesystem::path place = std::filesystem::absolute(candidates[i], failed);
+        places[i] = failed ? candidates[i] : place.lexically_normal().string();
+        if (std::find(places, places + i, places[i]) == places + i) looked += "\n" + places[i];
+    }
+    file_error_detail("Library file doesn't exist", path, looked.c_str());
 }
 
 static uint32_t read_u32(const uint8_t* p) {

@@ -37,6 +37,14 @@ static int32_t depth_of(const PlatPixelFormat& format) {
     return bpp;
 }
 
+int32_t window_multiple(int32_t width, int32_t height) {
+    int32_t area_width = 0, area_height = 0;
+    if (width <= 0 || height <= 0 || !plat_desktop_area(&area_width, &area_height)) return 1;
+    int32_t multiple = area_width / width < area_height / height ? area_width / width
+                                                                  : area_height / height;
+    return multiple > 1 ? multiple : 1;
+}
+
 void display_open(int32_t width, int32_t height, int32_t bpp, int32_t* out_width,
                   int32_t* out_height, uint8_t* out_bpp) {
     // An index outside the table counts as no choice.
@@ -47,9 +55,12 @@ void display_open(int32_t width, int32_t height, int32_t bpp, int32_t* out_width
     }
 
     bool fullscreen = windowed_mode == 0;
-    if (!plat_window_open(app_title, width, height, fullscreen, always_on_top != 0))
+    int32_t multiple = fullscreen ? 1 : window_multiple(width, height);
+    if (!plat_window_open(app_title, width * multiple, height * multiple, fullscreen,
+                          always_on_top != 0))
         fatal_error(fullscreen ? "Error: can't set exclusive fullscreen mode"
                                : "Error: can't set windowed mode");
+    resources_fatal_hook = fatal_line_show;
 
     if (!fullscreen) {
         // The depth comes from the desktop, whatever the chosen mode said.

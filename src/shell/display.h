@@ -22,6 +22,9 @@ extern bool display_back_ready;     // windowed: the off-screen surface
 
 // Starts the video system and fills mode_table.
 void display_create();
+// Windowed: the largest whole multiple of the frame that fits the desktop's free area, at
+// least 1 (the window opens at that multiple, the frame is scaled up crisply).
+int32_t window_multiple(int32_t width, int32_t height);
 // Opens the window and the surface. bpp 0 picks a depth; a mode chosen in the dialog replaces
 // the size and depth asked for. The outputs receive what is in use (bpp 8, 15, 16, 24, 32).
 void display_open(int32_t width, int32_t height, int32_t bpp, int32_t* out_width,

@@ -71,10 +71,18 @@ static inline __m128i pack_24(__m128i p) {
 }
 #endif
 
-void convert_to_8bpp(uint8_t* dst, const uint32_t* src, int32_t count) {
+void palette_332_load() {
     uint8_t palette[768];
     palette_332_build(palette);
     vga_palette_load(palette);
+}
+
+void convert_to_8bpp(uint8_t* dst, const uint32_t* src, int32_t count) {
+    palette_332_load();
+    convert_kernel_8bpp(dst, src, count);
+}
+
+void convert_kernel_8bpp(uint8_t* dst, const uint32_t* src, int32_t count) {
     int32_t i = 0;
 #ifdef VIRR_CONVERT_SSE2
     for (; i + 16 <= count; i += 16) {

@@ -2,7 +2,10 @@
 // presenting a frame in the display's pixel format.
 #include "shell/raster_driver.h"
 
+#include <cstddef>
+
 #include "engine3d/raster.h"
+#include "resources/bands.h"
 #include "resources/memory.h"
 #include "shell/display.h"
 
@@ -22,13 +25,17 @@ static void raster32_init(int32_t width, int32_t height) {
     uint32_t bytes = uint32_t(screen_width) * uint32_t(screen_height) * 4;
     raster32_driver.frame_buffer = static_cast<uint32_t*>(mm_alloc(bytes));
     raster32_driver.depth_buffer = static_cast<float*>(mm_alloc(bytes));
+    // The workers that draw the frame in bands come up with the display, once.
+    bands_start(0);
 }
 
 using Conversion = void (*)(uint8_t* dst, const uint32_t* src, int32_t count);
 
+// The kernels alone: an 8-bit display's colour table is loaded once per present, by
+// the calling thread, not by each band.
 static Conversion conversion_for(uint8_t bpp) {
     switch (bpp) {
-    case 8: return convert_to_8bpp;
+    case 8: return convert_kernel_8bpp;
     case 15: return convert_to_15bpp;
     case 16: return convert_to_16bpp;
     case 24: return convert_to_24bpp;
@@ -44,34 +51,37 @@ static void raster32_present(const uint32_t* pixels) {
     uint8_t* dst = display_surface_pointer();
     Conversion convert = conversion_for(screen_bpp);
     if (convert && dst && src) {
+        if (screen_bpp == 8) palette_332_load();
         if (pitch == surface_width) {
-            // Only an 8-bit surface without row padding: one run.
-            convert(dst, src, screen_width * screen_height);
+            // Only an 8-bit surface without row padding: one run, a part per thread.
+            bands_split(uint32_t(screen_width) * uint32_t(screen_height),
+                        [=](uint32_t first, uint32_t end) { convert(dst + first, src + first, int32_t(end - first)); });
         } else {
-            // Row by row into the surface's pitch; padding bytes are never written. A surface
-            // larger than the frame would read past the source, so rows and columns stop at
-            // the frame's size.
-            int32_t rows = surface_height < screen_height ? surface_height : screen_height;
-            int32_t columns = surface_width < screen_width ? surface_width : screen_width;
-            for (int32_t y = 0; y < rows; y++) {
-                convert(dst, src, columns);
-                dst += pitch;
-                src += screen_width;
-            }
+            // Row by row into the surface's pitch, a band of rows per thread; padding bytes are
+            // never written. A surface larger than the frame would read past the source, so
+            // rows and columns stop at the frame's size.
+            const int32_t rows = surface_height < screen_height ? surface_height : screen_height;
+            const int32_t columns = surface_width < screen_width ? surface_width : screen_width;
+            bands_for(rows, [=](int32_t first, int32_t end) {
+                for (int32_t y = first; y < end; y++)
+                    convert(dst + size_t(y) * size_t(pitch), src + size_t(y) * size_t(screen_width), columns);
+            });
         }
     }
     display_present();
 }
 
-static void raster32_clear_frame(uint32_t* pixels) {
-    words_clear(pixels ? pixels : raster32_driver.frame_buffer,
-                uint32_t(screen_width) * uint32_t(screen_height) * 4);
+// Clears screen-sized buffers, a band of words per thread.
+static void clear_words(void* buffer) {
+    uint32_t* words = static_cast<uint32_t*>(buffer);
+    bands_split(uint32_t(screen_width) * uint32_t(screen_height), [=](uint32_t first, uint32_t end) {
+        words_clear(words + first, (end - first) * 4);
+    });
 }
 
-static void raster32_clear_depth(float* depth) {
-    words_clear(depth ? depth : raster32_driver.depth_buffer,
-                uint32_t(screen_width) * uint32_t(screen_height) * 4);
-}
+static void raster32_clear_frame(uint32_t* pixels) { clear_words(pixels ? pixels : raster32_driver.frame_buffer); }
+
+static void raster32_clear_depth(float* depth) { clear_words(depth ? depth : raster32_driver.depth_buffer); }
 
 static void raster32_shutdown() {
     mm_free(raster32_driver.frame_buffer);
@@ -91,7 +101,7 @@ RasterDriver raster32_driver = {
     raster32_clear_depth,
     raster32_shutdown,
     raster_set_mode,
-    1,
+    MODE_TEXTURE,
     nullptr,
     nullptr,
 };

@@ -17,5 +17,8 @@ void convert_to_15bpp(uint8_t* dst, const uint32_t* src, int32_t count);  // 5-5
 void convert_to_16bpp(uint8_t* dst, const uint32_t* src, int32_t count);  // 5-6-5 words
 void convert_to_24bpp(uint8_t* dst, const uint32_t* src, int32_t count);  // bytes B, G, R
 void convert_to_32bpp(uint8_t* dst, const uint32_t* src, int32_t count);  // unchanged
+// The 8-bit conversion without loading the colour table, and the load alone.
+void convert_kernel_8bpp(uint8_t* dst, const uint32_t* src, int32_t count);
+void palette_332_load();
 // The fixed 3-3-2 colour table of 8-bit displays: 256 entries of R, G, B 6-bit values.
 void palette_332_build(uint8_t* destination);

@@ -24,7 +24,10 @@ int32_t setup_default_selection() {
     return index;
 }
 
+uint64_t setup_start_us = 0;
+
 void setup_store_start(int32_t combo_index, bool fullscreen, bool on_top) {
+    setup_start_us = plat_clock_us();
     selected_mode = combo_index >= 0 && combo_index < mode_count ? combo_index : SELECTED_MODE_NONE;
     windowed_mode = fullscreen ? 0 : 1;
     always_on_top = on_top ? 1 : 0;

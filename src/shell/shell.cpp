@@ -36,12 +36,17 @@ void poll_messages() {
 }
 
 void fatal_error(const char* text) {
-    display_shutdown();  // so the message is shown on the normal desktop
-    plat_message_box_error(app_title ? app_title : "VIRRASTEL BY Quelmora 1099", text);
+    fatal_line_show(text);
     resources_exit(1);
 }
 
+void fatal_line_show(const char* text) {
+    display_shutdown();  // so the message is shown on the normal desktop
+    plat_message_box_error(app_title ? app_title : "VIRRASTEL BY Quelmora 1099", text);
+}
+
 void display_shutdown() {
+    resources_fatal_hook = nullptr;  // no window left to show a message over
     if (display_video_ready) {
         plat_display_release();
         display_primary_ready = display_back_ready = false;

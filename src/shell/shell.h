@@ -18,6 +18,10 @@ void poll_messages();
 
 // Restores the desktop, shows `text` in a message box captioned app_title, exits with 1.
 [[noreturn]] void fatal_error(const char* text);
+// The program's fatal lines from below (a missing file, no memory, a broken scene), once a
+// window exists: the desktop restored, then the same message box as fatal_error's. The
+// caller prints the line and ends the process.
+void fatal_line_show(const char* text);
 
 // Releases the window and the surface, puts the palette back, switches the screen saver on
 // again when we switched it off. Safe to call more than once and before anything was opened.

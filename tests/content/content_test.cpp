@@ -4,7 +4,6 @@
 // scene, textures resolving, the soundtrack's format and length, and that every scene draws
 // something at the frames the show uses.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +28,8 @@
 #include "resources/image.h"
 #include "resources/pack.h"
 #include "shell/raster_driver.h"
+#include "support/render_target.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -235,20 +236,13 @@ TEST_F(Content, TheFifthSceneCarriesTheFlaresAtObjectTwoAndTheTitlesFitTheThirdS
 // camera would come out mirrored on the screen. Every point must stay in front of the camera
 // for the whole segment (the scene loops once inside it).
 TEST_F(Content, TheFlaresStayInFrontOfTheCameraThroughTheFifthSegment) {
-    constexpr int32_t W = 160, H = 120;
-    std::vector<uint32_t> pixels(size_t(W) * H);
-    std::vector<float> depth(size_t(W) * H);
-    screen_width = W;
-    screen_height = H;
-    raster32_driver.frame_buffer = pixels.data();
-    raster32_driver.depth_buffer = depth.data();
-    Image target = image_wrap(W, H, pixels.data());
+    RenderTarget target(160, 120);
     std::unique_ptr<Scene> rooms = load(SCENES[4]);
     SceneObject& flares = rooms->objects[2];
     flares.face_count = 0;
     for (int32_t t = 0; t < rooms->last_frame + 127; t += 7) {
-        std::fill(depth.begin(), depth.end(), 0.0f);
-        scene_render(rooms.get(), rooms->cameras, float(uint32_t(t) % uint32_t(rooms->last_frame)), &target);
+        target.clear_depth();
+        scene_render(rooms.get(), rooms->cameras, float(uint32_t(t) % uint32_t(rooms->last_frame)), &target.image);
         for (int32_t i = 0; i < flares.vertex_count; i++) ASSERT_GT(flares.fill_vertices[i].z, 1.0f) << "t " << t << ", point " << i;
     }
 }
@@ -291,26 +285,18 @@ TEST_F(Content, EveryTextureFileFitsTheTextureLoaderAndOneIsScaled) {
 }
 
 TEST_F(Content, EverySceneDrawsAtTheFramesTheShowUses) {
-    constexpr int32_t W = 160, H = 120;
-    std::vector<uint32_t> pixels(size_t(W) * H);
-    std::vector<float> depth(size_t(W) * H);
-    screen_width = W;
-    screen_height = H;
-    raster32_driver.frame_buffer = pixels.data();
-    raster32_driver.depth_buffer = depth.data();
-    Image target = image_wrap(W, H, pixels.data());
+    RenderTarget target(160, 120);
     wire_colour = 0xC8C8C8;
     for (const SceneUse& use : SCENES) {
         std::unique_ptr<Scene> scene = load(use);
         if (use.file == SCENES[4].file) scene->objects[2].face_count = 0;  // as the script does
         for (float frame : {0.0f, float(scene->last_frame) * 0.37f, float(scene->last_frame - 1)}) {
-            std::fill(pixels.begin(), pixels.end(), 0u);
-            std::fill(depth.begin(), depth.end(), 0.0f);
-            scene_render(scene.get(), scene->cameras, frame, &target);
-            size_t lit = size_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; }));
+            target.clear();
+            scene_render(scene.get(), scene->cameras, frame, &target.image);
+            size_t lit = size_t(std::count_if(target.pixels.begin(), target.pixels.end(), [](uint32_t p) { return p != 0; }));
             // Wire edges cover little of the frame; filled scenes most of it, except the
             // staircase while its steps are still flying in from below.
-            size_t floor = use.mode_bits == 0x10 ? pixels.size() / 50 : pixels.size() / 30;
+            size_t floor = use.mode_bits == 0x10 ? target.pixels.size() / 50 : target.pixels.size() / 30;
             EXPECT_GT(lit, floor) << use.file << " at frame " << frame;
         }
     }
@@ -353,8 +339,8 @@ TEST_F(Content, TheSoundtrackIs44100HzStereoAndOutlastsTheShow) {
 // source of variation either.)
 TEST(ContentGenerator, DrawsTheSameBytesAgain) {
     namespace fs = std::filesystem;
-    fs::path again = fs::temp_directory_path() / ("virr_content_again_" + std::to_string(::getpid()));
-    fs::remove_all(again);
+    Scratch scratch{"virr_content_again"};
+    const fs::path& again = scratch.dir;
     for (const char* part : {"pictures", "textures", "scenes"}) {
         std::string command = std::string("'") + VIRR_CONTENT_PROGRAM + "' '" + again.string() + "' --fonts '" +
                               VIRR_FONT_DIR + "' --only " + part;
@@ -372,7 +358,6 @@ TEST(ContentGenerator, DrawsTheSameBytesAgain) {
         compared++;
     }
     EXPECT_EQ(compared, 20u + 10u + 5u);  // pictures, textures, scenes
-    fs::remove_all(again);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "shell/display.h"
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
+#include "support/render_target.h"
 
 namespace {
 
@@ -30,14 +31,9 @@ uint32_t rgb_at(int32_t x, int32_t y) { return frame_image.pixels[y * W + x] & 0
 
 class ScriptTest : public ::testing::Test {
 protected:
+    HeadlessScreen screen{W, H};
+
     void SetUp() override {
-        headless_reset();
-        headless_set_modes({{W, H, 32}});
-        display_create();
-        selected_mode = 0;
-        windowed_mode = 0;
-        current_driver = &raster32_driver;
-        current_driver->init(0, 0);
         frame_image = image_wrap(W, H, current_driver->frame_buffer);
         negative_image = image_create(W, H);
         previous_frame = image_create(W, H);
@@ -55,10 +51,6 @@ protected:
         for (Image* p : {&script_pictures.gr, &script_pictures.lightpcx, &script_pictures.theend,
                          &script_pictures.virra1, &script_pictures.virra2, &script_pictures.virra3})
             *p = image_create(4, 4);
-    }
-    void TearDown() override {
-        current_driver->shutdown();
-        display_shutdown();
     }
 };
 
@@ -92,6 +84,11 @@ TEST_F(ScriptTest, SegmentEndsFollowTheScenesAndAShortTunnelDoesNotRunForever) {
     EXPECT_EQ(segment_end(3), 0u);
     script_scenes[4].last_frame = INT32_MAX;
     EXPECT_EQ(segment_end(5), 2147483774u);
+    // A negative last_frame counts as 0: trapp's segment ends at once, the rooms' after 127.
+    script_scenes[2].last_frame = -400;
+    EXPECT_EQ(segment_end(4), 0u);
+    script_scenes[4].last_frame = -500;
+    EXPECT_EQ(segment_end(5), 127u);
 }
 
 // The end picture fades in during segment 5 only once t passes twice the scene's length.

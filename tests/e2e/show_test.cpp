@@ -18,12 +18,16 @@
 
 #include "demo/demo.h"
 #include "demo/progress.h"
+#include "engine3d/raster_driver.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/sound_kit_headless.h"
+#include "resources/bands.h"
 #include "resources/image.h"
 #include "shell/display.h"
 #include "entry/entry.h"
 #include "shell/shell.h"
+#include "support/frame_hash.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -60,15 +64,6 @@ std::filesystem::path program_dir() { return std::filesystem::read_symlink("/pro
 
 bool pack_missing() { return !std::filesystem::exists(program_dir() / "virr.dat"); }
 
-uint64_t frame_hash(const HeadlessFrame& f) {
-    uint64_t h = 1469598103934665603ull;
-    for (int32_t y = 0; y < f.height; y++) {
-        const uint8_t* row = f.pixels + size_t(y) * f.pitch;
-        for (int32_t i = 0; i < f.width * 4; i++) h = (h ^ row[i]) * 1099511628211ull;
-    }
-    return h;
-}
-
 std::vector<uint32_t> frame_pixels(const HeadlessFrame& f) {
     std::vector<uint32_t> out(size_t(f.width) * f.height);
     for (int32_t y = 0; y < f.height; y++)
@@ -91,19 +86,8 @@ double shot_difference(const std::vector<uint32_t>& frame) {
 
 // A fresh directory as the current one, so "shoot.jpg" lands there; the pack is then found
 // beside the test program.
-struct TempDir {
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir;
-    TempDir() {
-        char name[] = "/tmp/virr_e2e_XXXXXX";
-        dir = mkdtemp(name);
-        std::filesystem::current_path(dir);
-    }
-    ~TempDir() {
-        std::filesystem::current_path(old);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+struct TempDir : Scratch {
+    TempDir() : Scratch("virr_e2e") { enter(); }
 };
 
 void headless_show(int32_t width, int32_t height) {
@@ -157,7 +141,8 @@ void show_sink(const HeadlessFrame& f, void* user) {
     Recorder& r = *static_cast<Recorder*>(user);
     check_pending_shot(r, f);
     int32_t segment = demo_segment, t = segment >= 1 && segment <= 5 ? demo_segment_t : 0;
-    r.frames.push_back({segment, t, int64_t(r.frames.size()) * STEP_TICKS, frame_hash(f)});
+    r.frames.push_back({segment, t, int64_t(r.frames.size()) * STEP_TICKS,
+                        frame_hash(f.pixels, f.width * 4, f.height, size_t(f.pitch))});
     if (segment == DEMO_LOADING) {
         if (r.load_bar.empty() ? load_progress_bar_drawn != 0 : r.load_bar.back() != load_progress_bar_drawn)
             r.load_bar.push_back(load_progress_bar_drawn);
@@ -174,7 +159,14 @@ void show_sink(const HeadlessFrame& f, void* user) {
     }
 }
 
-TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
+// The same frames for any number of threads drawing them: 120 rows in 1, 2, 3 and 7 bands.
+struct ShowThreads : testing::TestWithParam<int32_t> {
+    void SetUp() override { band_threads_option = GetParam(); }
+    void TearDown() override { band_threads_option = 0; }
+};
+INSTANTIATE_TEST_SUITE_P(Show, ShowThreads, testing::Values(1, 2, 3, 7));
+
+TEST_P(ShowThreads, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
     TempDir temp;
     Recorder r;
@@ -183,6 +175,7 @@ TEST(Show, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     demo_run();
     headless_set_present_sink(nullptr, nullptr);
     display_shutdown();
+    EXPECT_EQ(band_count, GetParam());
 
     // Loading: the scene, texture and picture steps as drawn by the 4-point redraw rule.
     EXPECT_EQ(r.load_bar, (std::vector<int32_t>{5, 10, 16, 20, 25, 30, 40, 45, 50, 55, 60, 67, 72, 78, 83, 88, 95, 100}));
@@ -366,6 +359,27 @@ TEST(Show, ExitStatuses) {
             std::exit(shell_main());
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// The command line makes the dialog's choices itself: no dialog, the listed mode, a window
+// kept on top, no sound.
+TEST(Show, CommandLineChoosesWithoutTheDialog) {
+    if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
+    headless_reset();
+    headless_set_modes({{W, H, 16}, {W, H, 32}, {320, 240, 32}});
+    headless_push_window_char(27);  // the show ends as soon as it has loaded
+    const char* argv[] = {"virrastel", "--mode", "160x120", "--window", "--always-on-top", "--no-sound"};
+    EXPECT_EQ(entry_main(6, const_cast<char**>(argv)), 0);
+    EXPECT_FALSE(headless_dialog_record().shown);
+    EXPECT_EQ(selected_mode, 1);  // no depth given: the last listed of that size
+    EXPECT_EQ(windowed_mode, 1);
+    EXPECT_EQ(always_on_top, 1);
+    EXPECT_FALSE(headless_window().fullscreen);
+    EXPECT_TRUE(headless_window().always_on_top);
+    EXPECT_EQ(screen_width, W);
+    EXPECT_FALSE(headless_sound.initialised);
+    headless_reset();
+    headless_sound_reset();  // the choice would outlive the test
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "support/scratch.h"
 
 namespace {
 
@@ -33,16 +36,8 @@ std::string run(const std::string& command, int* status) {
 
 std::string virrtool() { return (program_dir() / "virrtool").string(); }
 
-struct TempDir {
-    std::filesystem::path dir;
-    TempDir() {
-        char name[] = "/tmp/virr_tool_XXXXXX";
-        dir = mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+struct TempDir : Scratch {
+    TempDir() : Scratch("virr_tool") {}
 };
 
 TEST(VirrtoolShow, BenchPrintsOneLinePerSegmentAndTheOverallLine) {
@@ -95,6 +90,85 @@ TEST(VirrtoolShow, CaptureWritesNumberedFramesAndTheSoundOfTheSameLength) {
     bool heard = false;
     for (size_t i = 44; i + 1 < bytes.size() && !heard; i += 2) heard = bytes[i] || bytes[i + 1];
     EXPECT_TRUE(heard);
+}
+
+std::vector<char> file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// --start-seconds leaves out the first frames and their sound: what is kept is the same show,
+// numbered from 0.
+TEST(VirrtoolShow, CaptureFromALaterStartKeepsTheSameFramesAndSound) {
+    if (tool_missing()) GTEST_SKIP() << "no virrtool or virr.dat beside the test program";
+    TempDir temp;
+    int status = -1;
+    const std::string common = virrtool() + " capture --size 64x48 --fps 2 --end-seconds 1 --out ";
+    run(common + (temp.dir / "all").string() + " 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    run(common + (temp.dir / "late").string() + " --start-seconds 100 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(file_bytes(temp.dir / "late/frame_000000.png"), file_bytes(temp.dir / "all/frame_000200.png"));
+    EXPECT_EQ(file_bytes(temp.dir / "late/frame_000010.png"), file_bytes(temp.dir / "all/frame_000210.png"));
+    const std::vector<char> all = file_bytes(temp.dir / "all/sound.wav"), late = file_bytes(temp.dir / "late/sound.wav");
+    ASSERT_GT(late.size(), 44u);
+    const size_t skipped = size_t(100) * le32(all, 24) * 4;  // 100 s of 16-bit stereo
+    ASSERT_EQ(late.size() - 44, all.size() - 44 - skipped);
+    EXPECT_TRUE(std::equal(late.begin() + 44, late.end(), all.begin() + 44 + long(skipped)));
+
+    run(common + (temp.dir / "none").string() + " --start-seconds 3600 2>/dev/null", &status);
+    EXPECT_EQ(status, 1);  // nothing left to keep
+}
+
+// A video through ffmpeg with the chosen encoder settings; ffprobe reads back its length.
+TEST(VirrtoolShow, CaptureToAVideoFile) {
+    if (tool_missing()) GTEST_SKIP() << "no virrtool or virr.dat beside the test program";
+    TempDir temp;
+    const std::filesystem::path video = temp.dir / "show.mkv";
+    int status = -1;
+    run(virrtool() + " capture --size 64x48 --fps 2 --end-seconds 1 --start-seconds 150 --preset ultrafast "
+                     "--quality 30 --out " + video.string() + " 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    std::string duration = run("ffprobe -v error -show_entries format=duration -of csv=p=0 " + video.string(), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(std::stod(duration), 11.5, 0.6);  // 161.5 s of capture less the first 150
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.dir), {}), 1);  // no temporary files left
+}
+
+// On a terminal the capture says how far it is, how fast it goes and how long it has left.
+TEST(VirrtoolShow, CaptureShowsProgressOnATerminal) {
+    if (tool_missing()) GTEST_SKIP() << "no virrtool or virr.dat beside the test program";
+    TempDir temp;
+    int status = -1;
+    // script(1) gives the capture a terminal.
+    std::string out = run("script -qfec '" + virrtool() + " capture --size 32x24 --fps 2 --end-seconds 0 --out " +
+                              (temp.dir / "f").string() + "' /dev/null",
+                          &status);
+    ASSERT_EQ(status, 0);
+    std::regex progress("frame [0-9]+/[0-9]+, [0-9]+\\.[0-9] fps, [0-9hms]+ left");
+    EXPECT_TRUE(std::regex_search(out, progress)) << out;
+    // Not on a pipe: only the closing line.
+    std::string err = run(virrtool() + " capture --size 32x24 --fps 2 --end-seconds 0 --out " +
+                              (temp.dir / "g").string() + " 2>&1",
+                          &status);
+    EXPECT_EQ(err.find(" left"), std::string::npos) << err;
+}
+
+// A sound.wav that cannot be written whole (here a file-size limit stands in for a full disk)
+// is removed, not left truncated.
+TEST(VirrtoolShow, CaptureRemovesASoundFileItCouldNotFinish) {
+    if (tool_missing()) GTEST_SKIP() << "no virrtool or virr.dat beside the test program";
+    TempDir temp;
+    const std::filesystem::path out = temp.dir / "f";
+    int status = -1;
+    // 2 MB: every 64x48 frame fits, the soundtrack does not.
+    std::string err = run("ulimit -f 2000; " + virrtool() + " capture --size 64x48 --fps 2 --end-seconds 0 --out " +
+                              out.string() + " 2>&1",
+                          &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("cannot write " + (out / "sound.wav").string()), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::exists(out / "frame_000000.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "sound.wav"));
 }
 
 TEST(VirrtoolShow, CaptureRefusesBadArguments) {

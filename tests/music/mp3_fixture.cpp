@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "content/lib/mp3_encode.h"
+#include "support/scratch.h"
 
 std::vector<int16_t> fixture_tone(int channels, int rate, double seconds) {
     const size_t frames = static_cast<size_t>(seconds * rate);
@@ -31,21 +32,12 @@ std::vector<uint8_t> fixture_mp3(int channels, int rate, int kbps, double second
 }
 
 namespace {
-// The scratch folder goes when the test program ends.
-struct ScratchFolder {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("virr_music_" + std::to_string(getpid()));
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-} scratch;
+// One folder for the whole test program, gone when it ends.
+Scratch scratch{"virr_music"};
 }  // namespace
 
 std::string fixture_write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path& dir = scratch.dir;
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / name).string();
+    const std::string path = scratch.path(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -91,7 +83,6 @@ void fixture_present(const uint32_t*) {
     present_log.bar.push_back(progress_bar_drawn);
     present_log.load_bar.push_back(load_progress_bar_drawn);
 }
-void fixture_exit(int status) { throw ExitCalled{status}; }
 }  // namespace
 
 void fixture_loading_screen(int width, int height) {
@@ -108,6 +99,3 @@ void fixture_loading_screen(int width, int height) {
     current_driver = &fixture_driver;
     music_progress = progress_bar;
 }
-
-ExitThrows::ExitThrows() { resources_exit_hook = fixture_exit; }
-ExitThrows::~ExitThrows() { resources_exit_hook = nullptr; }

@@ -29,12 +29,3 @@ struct PresentLog {
 extern PresentLog present_log;
 extern std::vector<uint32_t> fixture_picture;
 void fixture_loading_screen(int width, int height);
-
-// Makes the process's exits throw ExitCalled, for the duration of a test.
-struct ExitCalled {
-    int status;
-};
-struct ExitThrows {
-    ExitThrows();
-    ~ExitThrows();
-};

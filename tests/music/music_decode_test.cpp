@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/sound_kit.h"
 #include "resources/pack.h"
+#include "support/exit_capture.h"
 
 namespace {
 
@@ -123,46 +124,35 @@ TEST_F(MusicLoad, MissingFilesEndTheProgramWithTheirMessage) {
     };
     for (const Case& c : {Case{true, "wrong file name, please exit\n"},
                           Case{false, "MP3 ERROR: can't open stream\n"}}) {
-        ExitThrows exits;
         Music music{};
         uint8_t block[16];
-        testing::internal::CaptureStdout();
-        int status = -1;
-        try {
+        const Ending end = run_to_end([&] {
             if (c.whole_load)
                 music_load("/nonexistent/music.mp3", &music);
             else
                 mp3_decode_all("/nonexistent/music.mp3", block, sizeof block);
-        } catch (const ExitCalled& e) {
-            status = e.status;
-        }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
-        EXPECT_EQ(status, 1);
+        });
+        EXPECT_EQ(end.out, c.message);
+        EXPECT_EQ(end.status, 1);
         EXPECT_TRUE(present_log.bar.empty());  // nothing was decoded
     }
 }
 
-// What a decoder run said on standard output and standard error, and how it ended.
-struct DecodeRun {
+// What a decoder run said on standard output and standard error, and how it ended
+// (status -1: it returned).
+struct DecodeRun : Ending {
     int32_t pcm_length = -1;  // -1: the process would have ended
-    int status = 0;
-    std::string out, err;
 };
 
 DecodeRun load_capturing(const char* name) {
-    ExitThrows exits;
     DecodeRun run;
     Music music{};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    try {
-        music_load(name, &music);
-        run.pcm_length = music.pcm_length;
-    } catch (const ExitCalled& e) {
-        run.status = e.status;
-    }
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
+    static_cast<Ending&>(run) = run_to_end(
+        [&] {
+            music_load(name, &music);
+            run.pcm_length = music.pcm_length;
+        },
+        true);
     return run;
 }
 
@@ -239,7 +229,7 @@ TEST_F(MusicLoad, ASongThatBreaksPlaysWhatDecodedWithOneWarning) {
     for (const Case& c : {Case{"cut.mp3", &cut}, Case{"junk.mp3", &junk}}) {
         const std::string path = fixture_write(c.name, *c.bytes);
         const DecodeRun run = load_capturing(path.c_str());
-        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.status, -1) << c.name;
         EXPECT_GE(size_t(run.pcm_length), whole_pcm / 2 - 3 * 4608) << c.name;
         EXPECT_LE(size_t(run.pcm_length), whole_pcm / 2 + 3 * 4608) << c.name;
         EXPECT_EQ(run.out, "") << c.name;

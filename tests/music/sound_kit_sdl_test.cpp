@@ -14,12 +14,13 @@
 
 #include "music/music.h"
 #include "platform/sound_kit.h"
+#include "support/scratch.h"
 
 namespace {
 
 std::string disk_file() {
-    return (std::filesystem::temp_directory_path() /
-            ("virr_sound_" + std::to_string(getpid()) + ".raw")).string();
+    static Scratch scratch{"virr_sound"};
+    return scratch.path("disk.raw");
 }
 
 class SdlSoundKit : public testing::Test {

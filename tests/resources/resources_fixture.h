@@ -1,5 +1,5 @@
-// Shared helpers of the resources tests: a scratch directory as the current directory,
-// catching the process ends of file_error and friends, and pack files built byte by byte.
+// Shared helpers of the resources tests: a scratch directory as the current directory and
+// pack files built byte by byte (process ends are caught with run_to_end).
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,37 +7,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "resources/memory.h"
 #include "resources/pack.h"
-
-struct ProcessEnd {
-    int status;
-};
-inline void throw_process_end(int status) { throw ProcessEnd{status}; }
-
-// What a call that should end the process did: its exit status (-1 if it returned) and
-// what it printed on standard output.
-struct Ending {
-    int status;
-    std::string out;
-};
-inline Ending run_to_end(const std::function<void()>& fn) {
-    resources_exit_hook = throw_process_end;
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        fn();
-    } catch (const ProcessEnd& end) {
-        status = end.status;
-    }
-    std::string out = testing::internal::GetCapturedStdout();
-    resources_exit_hook = nullptr;
-    return {status, out};
-}
+#include "support/exit_capture.h"
+#include "support/scratch.h"
 
 inline std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -98,31 +74,17 @@ inline std::vector<uint8_t> stored_length_off_pack(int delta) {
     return p;
 }
 
-// Runs each test in a fresh scratch directory (lower-case path) as the current directory,
-// with no pack open.
+// Runs each test in a fresh scratch directory as the current directory, with no pack open.
 class ResourcesTest : public testing::Test {
 protected:
-    std::filesystem::path saved_cwd;
-    std::filesystem::path dir;
+    Scratch scratch{"virr_res"};
+    const std::filesystem::path& dir = scratch.dir;
 
     void SetUp() override {
-        saved_cwd = std::filesystem::current_path();
-        // Lower case: with a pack open, vfile_open lower-cases the names it is given.
-        std::string leaf = "virr_res_" + std::to_string(getpid()) + "_" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : leaf)
-            if (c >= 'A' && c <= 'Z') c = char(c + 0x20);
-        dir = std::filesystem::temp_directory_path() / leaf;
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
+        scratch.enter();
         close_pack();
     }
-    void TearDown() override {
-        close_pack();
-        std::filesystem::current_path(saved_cwd);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { close_pack(); }
     static void close_pack() {
         if (pack_stream) std::fclose(pack_stream);
         pack_stream = nullptr;

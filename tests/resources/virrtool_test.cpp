@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "content/lib/pcx_write.h"
+#include "content/lib/write3ds.h"
 #include "resources/screenshot.h"
 #include "resources_fixture.h"
 #include "support/sanitizer.h"
@@ -67,9 +69,15 @@ TEST_F(Virrtool, PackCreateListExtract) {
     EXPECT_EQ(virrtool("pack extract one.dat music.mp3 music.out").status, 0);
     EXPECT_EQ(slurp("music.out"), std::string(5000, 'm'));
 
+    // A shell user's '/' finds the entry stored with '\'.
+    EXPECT_EQ(virrtool("pack extract one.dat data/Load.pcx slash.out").status, 0);
+    EXPECT_EQ(slurp("slash.out"), "picture bytes");
+
+    // The loaders' lines are errors here: standard error, nothing on standard output.
     ToolRun missing = virrtool("pack extract one.dat nothing.pcx x.out");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "FILE ERROR: File not found in library (nothing.pcx)\n");
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "FILE ERROR: File not found in library (nothing.pcx)\n");
 
     ToolRun usage = virrtool("pack create only-one");
     EXPECT_EQ(usage.status, 2);
@@ -83,7 +91,7 @@ TEST_F(Virrtool, PackCreateListExtract) {
     write_file("claims.dat", claims);
     ToolRun claimed = virrtool("pack extract claims.dat big big.out", virr_memory_cap_1g());
     EXPECT_EQ(claimed.status, 1);
-    EXPECT_EQ(claimed.out, "FILE ERROR: Library file is damaged (./claims.dat)\n");
+    EXPECT_EQ(claimed.err, "FILE ERROR: Library file is damaged (./claims.dat)\n");
 }
 
 // pack list, pack extract and the show (bench loads it as the demo does) refuse the same
@@ -111,10 +119,12 @@ TEST_F(Virrtool, DamagedPackIsRefusedAlikeEverywhere) {
         EXPECT_NE(list.err.find("damaged pack"), std::string::npos) << c.what << ": " << list.err;
         ToolRun extract = virrtool("pack extract virr.dat 'data\\tun1.3ds' tun1.out");
         EXPECT_EQ(extract.status, 1) << c.what;
-        EXPECT_EQ(extract.out, "FILE ERROR: Library file is damaged (./virr.dat)\n") << c.what;
+        EXPECT_EQ(extract.err, "FILE ERROR: Library file is damaged (./virr.dat)\n") << c.what;
         ToolRun bench = virrtool("bench --size 32x24 --frames 1");
         EXPECT_EQ(bench.status, 1) << c.what;
-        EXPECT_EQ(bench.out, "FILE ERROR: Library file is damaged (virr.dat)\n") << c.what;
+        // The first line; the headless display's message box repeats it under the caption.
+        EXPECT_EQ(bench.err.substr(0, bench.err.find('\n') + 1),
+                  "FILE ERROR: Library file is damaged (virr.dat)\n") << c.what;
     }
     write_file("virr.dat", stored_length_off_pack(0));
     ToolRun list = virrtool("pack list virr.dat");
@@ -156,10 +166,72 @@ TEST_F(Virrtool, ImageWritesThePictureAsPng) {
     EXPECT_EQ(w, 24u);
     EXPECT_EQ(h, 10u);
 
-    ToolRun missing = virrtool("image none.pcx none.png");
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "pcx file doesn't exist none.pcx\n");
     EXPECT_EQ(virrtool("image one-argument").status, 2);
+}
+
+// Mistakes a user makes: each ends with one line on standard error naming what is wrong,
+// nothing on standard output, status 1 for input the command cannot use and 2 for a
+// command line it does not understand, and leaves no file behind.
+TEST_F(Virrtool, RefusesMistakesWithAStatusAndALine) {
+    std::vector<uint32_t> pixels(4 * 4, 0x123456);
+    write_file("pic.pcx", pcx_encode_rgb(4, 4, pixels.data()));
+    Scene3dsDesc scene;
+    scene.meshes = {{"box", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}}}};
+    scene.keyframer = true;
+    scene.first_frame = 10;
+    scene.last_frame = 40;
+    ASSERT_TRUE(write3ds_file("scene.3ds", scene));
+
+    struct Case {
+        const char* args;
+        int status;
+        const char* message;    // part of standard error
+        const char* not_made;   // a path that must not exist afterwards
+    };
+    const Case cases[] = {
+        {"image scene.3ds out.png", 1, "scene.3ds is not a PCX or JPEG picture", "out.png"},
+        {"image none.pcx out.png", 1, "cannot open none.pcx", "out.png"},
+        {"mp3 pic.pcx out.raw", 1, "no audio in pic.pcx", "out.raw"},
+        {"3ds-info pic.pcx", 1, "FILE ERROR: Not a valid 3ds file (pic.pcx)", nullptr},
+        {"render scene.3ds out.png --frame -5", 1, "frame -5 is outside the scene's frames 10 to 40", "out.png"},
+        {"render scene.3ds out.png --frame 41", 1, "frame 41 is outside the scene's frames 10 to 40", "out.png"},
+        {"render scene.3ds out.png --size 0x10", 2, "each side from 1 to 16384 and at most 67108864 pixels", "out.png"},
+        {"render scene.3ds out.png --size 9000x9000", 2, "at most 67108864 pixels", "out.png"},
+        {"render scene.3ds out.png --bogus", 2, "unknown option --bogus", "out.png"},
+        {"bench --bogus", 2, "unknown option --bogus", nullptr},
+        {"bench --size 64x48 --bogus 3", 2, "unknown option --bogus", nullptr},
+        {"bench --size 20000x10", 2, "each side from 1 to 16384", nullptr},
+        {"3ds-info --bogus", 2, "unknown option --bogus", nullptr},
+        {"mp3 --bogus in out", 2, "unknown option --bogus", nullptr},
+        {"pack list --bogus x", 2, "unknown option --bogus", nullptr},
+        {"capture --size 64x48 --fps 2 --out x.avi", 2, "cannot write .avi files", "x.avi"},
+        {"capture --size 64x48 --fps 2 --out frames --bogus 1", 2, "unknown option --bogus", "frames"},
+        {"capture --size 64x48 --fps 2 --out x.mp4 --quality 52", 2, "--quality wants", "x.mp4"},
+        {"capture --size 64x48 --fps 2 --out x.mp4 --preset quick", 2, "--preset wants one of", "x.mp4"},
+        {"capture --size 64x48 --fps 2 --out x --start-seconds -1", 2, "--start-seconds wants", "x"},
+        {"capture --size 64x48 --fps 2 --out no/such/sub", 1, "the folder no/such does not exist", "no"},
+        {"capture --size 64x48 --fps 2 --out no/x.mkv", 1, "the folder no does not exist", "no"},
+        {"--bogus", 2, "unknown option --bogus", nullptr},
+        {"frobnicate", 2, "unknown command 'frobnicate'", nullptr},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = virrtool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+        if (c.not_made) {
+            EXPECT_FALSE(std::filesystem::exists(c.not_made)) << c.args;
+        }
+    }
+
+    // Without ffmpeg a video capture is refused before the show starts.
+    ToolRun no_ffmpeg = virrtool("capture --size 64x48 --fps 2 --out x.mp4", "PATH=/nonexistent ");
+    EXPECT_EQ(no_ffmpeg.status, 1);
+    EXPECT_NE(no_ffmpeg.err.find("ffmpeg is not installed"), std::string::npos) << no_ffmpeg.err;
+
+    ToolRun version = virrtool("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "virrtool " VIRR_VERSION "\n");
 }
 
 #endif

@@ -2,8 +2,11 @@
 // the lock retries, and presenting into the surface.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "resources/bands.h"
+#include "shell/setup_dialog.h"
 #include "shell_fixture.h"
 
 using ::testing::ExitedWithCode;
@@ -75,8 +78,9 @@ TEST_F(ShellTest, ChosenModeGivesTheSizeAndWindowedTakesTheDesktopDepth) {
         EXPECT_EQ(screen_bpp, c.expected_bpp) << c.desktop_bpp << " " << c.windowed << " " << c.chosen_bpp;
         EXPECT_EQ(headless_surface().bpp, c.expected_bpp);
         EXPECT_EQ(headless_window().fullscreen, !c.windowed);
-        EXPECT_EQ(headless_window().width, screen_width);
-        EXPECT_EQ(headless_window().height, screen_height);
+        // Windowed, the 4 x 2 frame is scaled up to fit the 1920 x 1080 desktop.
+        EXPECT_EQ(headless_window().width, c.windowed ? 1920 : screen_width);
+        EXPECT_EQ(headless_window().height, c.windowed ? 960 : screen_height);
     }
 }
 
@@ -206,9 +210,12 @@ TEST_F(ShellTest, EightBitWindowAsksOnceAndNoEndsWithOne) {
 TEST_F(ShellTest, PresentFillsRowsThroughThePitchAndLeavesPaddingAlone) {
     const uint32_t picture[8] = {0x00FFFFFF, 0x00123456, 0xFF000000, 0x00F0A050,
                                  0x000000FF, 0x0000FF00, 0x00FF0000, 0x00808080};
+    // Converted in one piece, in one-row bands, and with more threads than rows.
+    for (int32_t threads : {1, 2, 7})
     for (int32_t bpp : {8, 15, 16, 24, 32}) {
         for (int32_t padding : {0, 3}) {
             SetUp();
+            band_threads_option = threads;
             headless_set_row_padding(padding);
             headless_set_desktop(1920, 1080, bpp == 15 ? 15 : 32);
             open(SMALL_MODES, mode_index(4, 2, bpp == 15 ? 16 : bpp), false);
@@ -237,6 +244,8 @@ TEST_F(ShellTest, PresentFillsRowsThroughThePitchAndLeavesPaddingAlone) {
             }
             EXPECT_EQ(std::memcmp(raster32_driver.frame_buffer, picture, sizeof picture), 0);
             EXPECT_EQ(f.palette != nullptr, bpp == 8);
+            EXPECT_EQ(band_count, threads);
+            band_threads_option = 0;
         }
     }
 }
@@ -271,4 +280,70 @@ TEST_F(ShellTest, ClearsZeroTheGivenBufferOrTheDriversOwn) {
     raster32_driver.clear_depth(nullptr);
     EXPECT_EQ(raster32_driver.frame_buffer[7], 0u);
     EXPECT_EQ(raster32_driver.depth_buffer[7], 0.0f);
+}
+
+TEST_F(ShellTest, DesktopsWiderThanFourThreeAlsoOfferTheirFullHeightAtFourThree) {
+    struct Case {
+        int32_t width, height;
+        int32_t four_three_width;  // 0: no such mode added
+    };
+    const Case cases[] = {
+        {1920, 1080, 1440}, {3840, 2160, 2880}, {2560, 1440, 1920},
+        {1680, 1050, 1400},  // 1400 x 1050 is exactly 4:3
+        {1366, 768, 1024},   // already a classic size: listed once
+        {1024, 768, 0},      // a 4:3 desktop is its own 4:3 mode
+        {1280, 1024, 0},     // 5:4 is narrower than 4:3
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        headless_set_desktop(c.width, c.height, 32);
+        display_create();
+        std::vector<std::string> listed;
+        for (int32_t i = 0; i < mode_count; i++) {
+            const DisplayMode& m = mode_table[i];
+            if (m.height == c.height && m.width < c.width) listed.push_back(setup_mode_label(m));
+        }
+        std::vector<std::string> expected;
+        if (c.four_three_width)
+            for (int32_t bpp : {8, 16, 24, 32})
+                expected.push_back(std::to_string(c.four_three_width) + "x" + std::to_string(c.height) +
+                                   "x" + std::to_string(bpp) + "bpp");
+        EXPECT_EQ(listed, expected) << c.width << "x" << c.height;
+        // Sizes ascend and the default stays the last 320 x 240.
+        for (int32_t i = 1; i < mode_count; i++)
+            EXPECT_LE(mode_table[i - 1].width, mode_table[i].width) << c.width << "x" << c.height;
+        ASSERT_GE(setup_default_selection(), 0);
+        EXPECT_EQ(setup_mode_label(mode_table[setup_default_selection()]), "320x240x32bpp");
+    }
+}
+
+TEST_F(ShellTest, WindowOpensAtTheLargestWholeMultipleThatFitsTheDesktop) {
+    struct Case {
+        int32_t desktop_width, desktop_height, frame_width, frame_height;
+        int32_t window_width, window_height;
+    };
+    const Case cases[] = {
+        {1920, 1080, 320, 240, 1280, 960},   // 4x: height decides
+        {3840, 2160, 320, 240, 2880, 2160},  // 9x: the full height
+        {1920, 1080, 640, 480, 1280, 960},
+        {1920, 1080, 800, 600, 800, 600},    // 1.8x fits: whole multiples only
+        {1280, 1024, 400, 300, 1200, 900},   // 3x: width decides (1280 / 400)
+        {1920, 1080, 1920, 1080, 1920, 1080},
+        {1024, 768, 1920, 1080, 1920, 1080},  // larger than the desktop: as it is
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        headless_set_desktop(c.desktop_width, c.desktop_height, 32);
+        headless_set_modes({{c.frame_width, c.frame_height, 32}});
+        display_create();
+        selected_mode = 0;
+        windowed_mode = 1;
+        raster32_driver.init(0, 0);
+        EXPECT_EQ(headless_window().width, c.window_width) << c.frame_width << " on " << c.desktop_width;
+        EXPECT_EQ(headless_window().height, c.window_height) << c.frame_width << " on " << c.desktop_width;
+        // The frame and its surface keep the mode's size.
+        EXPECT_EQ(screen_width, c.frame_width);
+        EXPECT_EQ(headless_surface().width, c.frame_width);
+        EXPECT_EQ(headless_surface().height, c.frame_height);
+    }
 }

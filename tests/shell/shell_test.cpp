@@ -1,7 +1,17 @@
 // The setup dialog's decisions, the entry's ways out, and window events.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine3d/render.h"
 #include "entry/entry.h"
+#include "resources/pack.h"
 #include "shell/setup_dialog.h"
 #include "shell_fixture.h"
+#include "support/sanitizer.h"
 
 using ::testing::ExitedWithCode;
 
@@ -145,4 +155,79 @@ TEST(HeadlessClock, StepsPerPresentWithoutDrift) {
     EXPECT_EQ(plat_clock_ms(), 1500u);
     headless_clock_advance(7);
     EXPECT_EQ(plat_clock_ms(), 1507u);
+}
+
+// The program's fatal lines from the layers below: printed as they always were, and once a
+// window exists also shown in a message box on the restored desktop.
+namespace {
+
+void run_fatal(const std::function<void()>& fail, bool with_window) {
+    dup2(2, 1);  // the printed line too, for the death test to read in order
+    if (with_window) {
+        headless_set_modes({{320, 240, 32}});
+        display_create();
+        raster32_driver.init(0, 0);
+    }
+    fail();
+}
+
+void out_of_memory() {
+    if (!virr_asan) {
+        rlimit limit{size_t(512) << 20, size_t(512) << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    mm_alloc(0xF0000000u);
+}
+
+}  // namespace
+
+#ifdef VIRR_ASAN
+// An address-space limit would stop the sanitizer from starting; its own allocation cap makes
+// the same request fail instead.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+#endif
+
+TEST_F(ShellTest, FatalLinesAreAlsoShownInAMessageBoxOnceAWindowExists) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* line;  // as a regular expression
+    };
+    const Case cases[] = {
+        {"pack", [] { file_error("File not found in library", "data\\x.pcx"); },
+         "FILE ERROR: File not found in library \\(data.x.pcx\\)"},
+        {"engine", [] { engine_error("not a valid scene\n"); }, "3D Error: not a valid scene"},
+        {"memory", out_of_memory, "MEM ERROR: Not enough memory...buy yourself more ram"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(run_fatal(c.fail, true), ExitedWithCode(1),
+                    std::string(c.line) + "\n+VIRRASTEL BY Quelmora 1099: " + c.line +
+                        "\n+\\[exit 1 window=0")
+            << c.name;
+        // Before the window, the line alone.
+        EXPECT_EXIT(run_fatal(c.fail, false), ExitedWithCode(1),
+                    std::string(c.line) + "\n+\\[exit 1 window=0")
+            << c.name;
+    }
+}
+
+TEST_F(ShellTest, AMissingPackNamesThePlacesLooked) {
+    const std::filesystem::path empty = std::filesystem::temp_directory_path() /
+                                        ("virr_no_pack_" + std::to_string(getpid()));
+    std::filesystem::create_directories(empty);
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe").parent_path();
+    const std::string places = "Looked for it at:\n" + (empty / "nothing.dat").string() + "\n" +
+                               (program / "nothing.dat").string() + "\n" +
+                               (program.parent_path() / "share/virrastel/nothing.dat").string();
+    auto in_empty_folder = [&](bool with_window) {
+        std::filesystem::current_path(empty);
+        run_fatal([] { pack_open("nothing.dat"); }, with_window);
+    };
+    const std::string line = "FILE ERROR: Library file doesn't exist \\(nothing.dat\\)\n";
+    EXPECT_EXIT(in_empty_folder(true), ExitedWithCode(1),
+                "^" + line + "VIRRASTEL BY Quelmora 1099: " + line + "\n" + places + "\n\\[exit 1");
+    EXPECT_EXIT(in_empty_folder(false), ExitedWithCode(1), "^" + line + places + "\n\\[exit 1");
+    std::filesystem::remove_all(empty);
 }

@@ -1,6 +1,6 @@
 // Test helper on the real window layer: opens a 64 x 48 window at the desktop's depth (or,
-// with the arguments "fullscreen BPP", 320 x 240 full screen at that depth of the mode
-// list), presents four known colours until Escape is typed into it (then exits 0), or gives up
+// with the arguments "fullscreen BPP [WxH]", 320 x 240 or W x H full screen at that depth of
+// the mode list), presents four known colours until Escape is typed into it (then exits 0), or gives up
 // after twenty seconds (status 2). Prints "ready" once the first frame is shown.
 // With the arguments "hold FILE" it shows one frame windowed, then takes no event until FILE
 // exists, so that the test can queue input; then Escape must come within twenty events
@@ -21,15 +21,17 @@ int main(int argc, char** argv) {
     bool fullscreen = argc > 2 && std::string(argv[1]) == "fullscreen";
     const char* hold_file = argc > 2 && std::string(argv[1]) == "hold" ? argv[2] : nullptr;
     int32_t depth = fullscreen ? std::atoi(argv[2]) : 0;
+    int32_t width = 320, height = 240;
+    if (fullscreen && argc > 3) std::sscanf(argv[3], "%dx%d", &width, &height);
     app_title = "VIRRASTEL BY Quelmora 1099";
     display_create();
     windowed_mode = fullscreen ? 0 : 1;
     current_driver = &raster32_driver;
     if (fullscreen) {
         for (int32_t i = 0; i < mode_count; i++)
-            if (mode_table[i].width == 320 && mode_table[i].height == 240 && mode_table[i].bpp == depth)
+            if (mode_table[i].width == width && mode_table[i].height == height && mode_table[i].bpp == depth)
                 selected_mode = i;
-        current_driver->init(320, 240);
+        current_driver->init(width, height);
     } else {
         current_driver->init(64, 48);
     }

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The real window layer under a virtual X server:
-#  1. a probe window shows four colours at 32 bits; a window dump must read them back
-#     unchanged; Escape typed into the window ends it with status 0, also behind a stream of
+#  1. a probe window shows four colours at 32 bits, opened at the largest whole multiple of
+#     its size that fits the desktop; a window dump must read them back unchanged, in crisp
+#     blocks; Escape typed into the window ends it with status 0, also behind a stream of
 #     pointer motion (and s typed before it arrives as a character); the same full screen,
 #     where the frame must cover the whole desktop;
 #  2. the demo started in an empty folder: Escape leaves the setup dialog open, Enter starts
-#     the demo, a window opens, and the missing pack ends it with its message and status 1;
-#  3. Exit, the fifth control in tab order, ends the program with status 1 and no window.
+#     the demo, a window opens, and the missing pack ends it with its message, also in a
+#     message box naming the places looked, and after Enter in the box with status 1;
+#  3. the toggles look plainly pressed or released (blue or not), both ways round; Exit, the
+#     fifth control in tab order, ends the program with status 1 and no window.
 # Usage: xvfb_window_test.sh colours|demo VIRRASTEL PROBE X11_WATCH XWD_PIXELS
 # (the two halves run as separate tests, each with its own server, so they can run side by side)
 set -u
@@ -76,13 +79,21 @@ probe_start "$tmp/probe.log"
 grep -q "^bpp 32$" "$tmp/probe.log" || fail "the probe did not open at 32 bits"
 sleep 0.3
 xwd -silent -id "$win" -out "$tmp/probe.xwd" || fail "xwd failed"
-"$xwd_pixels" "$tmp/probe.xwd" 5 5 58 5 5 42 58 42 >"$tmp/pixels.log" || fail "cannot read the dump"
-expected="size 64x48
+# The window opens at the largest whole multiple that fits the desktop (16 x 64 x 48), each
+# pixel a crisp 16 x 16 block: the quadrants meet at 512, 384 without a blended seam.
+"$xwd_pixels" "$tmp/probe.xwd" 5 5 1018 5 5 762 1018 762 511 383 512 383 511 384 512 384 \
+  >"$tmp/pixels.log" || fail "cannot read the dump"
+expected="size 1024x768
 5,5 A5C3E7
-58,5 123456
-5,42 FF0000
-58,42 01FE80"
-[ "$(cat "$tmp/pixels.log")" = "$expected" ] || fail "colours changed on the way to the window"
+1018,5 123456
+5,762 FF0000
+1018,762 01FE80
+511,383 A5C3E7
+512,383 123456
+511,384 FF0000
+512,384 01FE80"
+[ "$(cat "$tmp/pixels.log")" = "$expected" ] ||
+  fail "colours changed on the way to the window: $(cat "$tmp/pixels.log")"
 probe_escape windowed
 
 # ---- 1c. the pointer moving over the window queues nothing in front of Escape ----
@@ -103,8 +114,9 @@ grep -qx "char 115" "$tmp/probe-hold.log" || fail "s typed into the window did n
 # Arguments: depth, then the expected colours of the four quadrants.
 fullscreen_probe() {
   local depth=$1
-  probe_start "$tmp/probe-fs$depth.log" fullscreen "$depth"
-  grep -q "^bpp $depth$" "$tmp/probe-fs$depth.log" || fail "the full-screen probe did not open at $depth bits"
+  local log="$tmp/probe-fs$depth${size:+-$size}.log"  # a log of its own: an old one says ready
+  probe_start "$log" fullscreen "$depth" ${size:-}
+  grep -q "^bpp $depth$" "$log" || fail "the full-screen probe did not open at $depth bits"
   sleep 0.3
   xwd -silent -root -out "$tmp/screen.xwd" || fail "xwd failed"
   "$xwd_pixels" "$tmp/screen.xwd" 1 1 1022 1 1 766 1022 766 256 192 768 576 >"$tmp/screen-pixels.log" ||
@@ -118,12 +130,21 @@ fullscreen_probe() {
 768,576 $5"
   [ "$(cat "$tmp/screen-pixels.log")" = "$expected" ] ||
     fail "the $depth-bit full-screen frame is not what was presented: $(cat "$tmp/screen-pixels.log")"
+  if [ -n "${size:-}" ]; then
+    "$xwd_pixels" "$tmp/screen.xwd" 511 383 512 383 511 384 512 384 >"$tmp/seam.log" ||
+      fail "cannot read the screen dump"
+    [ "$(tail -n4 "$tmp/seam.log" | tr '\n' ' ')" = "511,383 $2 512,383 $3 511,384 $4 512,384 $5 " ] ||
+      fail "the $size frame was not shown unscaled: $(cat "$tmp/seam.log")"
+  fi
   probe_escape "full screen, $depth bits"
 }
 fullscreen_probe 32 A5C3E7 123456 FF0000 01FE80
 # 3-3-2 indices BF, 02, E0, 1C; their 6-bit entries (40,48,56), (0,0,16), (56,0,0), (0,48,32)
 # shown as v << 2 | v >> 4.
 fullscreen_probe 8 A2C3E3 000041 E30000 00C382
+# The desktop's own size goes into the window surface unscaled: the quadrants meet at the
+# exact middle.
+size=1024x768 fullscreen_probe 32 A5C3E7 123456 FF0000 01FE80
 
 fi
 
@@ -148,16 +169,28 @@ sleep 0.5
 kill -0 $demo_pid 2>/dev/null || fail "Escape closed the setup dialog"
 echo "-- return" >>"$tmp/watch.log"
 xdotool key Return
-wait_for '! kill -0 $demo_pid 2>/dev/null' 150 || fail "the demo did not end"
-wait "$demo_pid"
-status=$?
-sleep 0.3  # let the watcher log the last events
-[ "$status" = 1 ] || fail "demo ended with $status, not 1"
+# The demo window opens, then goes, and the message box takes its place; it says where the
+# pack was looked for and waits for Enter.
+wait_for '[ "$(sed -n "/^-- return$/,\$p" "$tmp/watch.log" | grep -c "^map ")" -ge 2 ]' 150 ||
+  fail "no window and message box after Start!"
+box=$(sed -n '/^-- return$/,$p' "$tmp/watch.log" | grep '^map ' | sed -n 2p | cut -d' ' -f2)
+kill -0 $demo_pid 2>/dev/null || fail "the demo ended without waiting for its message box"
 grep -qx "FILE ERROR: Library file doesn't exist (virr.dat)" "$tmp/demo.log" ||
   fail "no pack message"
-sed -n '/^-- return$/,$p' "$tmp/watch.log" | grep -q '^map ' || fail "no window opened after Start!"
+grep -q "^VIRRASTEL BY Quelmora 1099: FILE ERROR: Library file doesn't exist (virr.dat)$" \
+  "$tmp/demo-err.log" || fail "the message box does not show the pack message"
+grep -qx "$tmp/run/virr.dat" "$tmp/demo-err.log" && grep -qx "$tmp/share/virrastel/virr.dat" \
+  "$tmp/demo-err.log" || fail "the message box does not name the places looked"
+sleep 0.5
+xdotool windowfocus --sync "$box"
+sleep 0.3
+xdotool key Return
+wait_for '! kill -0 $demo_pid 2>/dev/null' 100 || fail "Enter did not close the message box"
+wait "$demo_pid"
+status=$?
+[ "$status" = 1 ] || fail "demo ended with $status, not 1"
 
-# ---- 3. Exit, reached with Tab from the first control: status 1, no demo window ----
+# ---- 3. the toggles' looks; Exit, reached with Tab: status 1, no demo window ----
 (cd "$tmp/run" && exec ./virrastel >"$tmp/exit.log" 2>&1) &
 demo_pid=$!
 pids+=($demo_pid)
@@ -167,8 +200,27 @@ dialog=$(head -n1 "$tmp/dialog")
 sleep 0.5
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
+# The two toggles, pressed and released, must look plainly different: a pressed one is
+# blue. Fullscreen starts pressed, Always on top released; Space on each swaps that.
+toggles_look() {
+  xwd -silent -id "$dialog" -out "$tmp/dialog.xwd" || fail "xwd of the dialog failed"
+  local px fs top
+  px=$("$xwd_pixels" "$tmp/dialog.xwd" 40 316 40 355) || fail "cannot read the dialog dump"
+  fs=$(echo "$px" | sed -n 's/^40,316 //p')
+  top=$(echo "$px" | sed -n 's/^40,355 //p')
+  echo "$(is_blue "$fs") $(is_blue "$top")"
+}
+is_blue() {
+  local r=$((16#${1:0:2})) g=$((16#${1:2:2})) b=$((16#${1:4:2}))
+  if ((b > r + 80 && b > g + 40)); then echo pressed; else echo released; fi
+}
+[ "$(toggles_look)" = "pressed released" ] || fail "toggles at start look $(toggles_look)"
+xdotool key space shift+Tab space  # Fullscreen off, then back to Always on top, on
+sleep 0.5
+[ "$(toggles_look)" = "released pressed" ] || fail "swapped toggles look $(toggles_look)"
 echo "-- exit" >>"$tmp/watch.log"
-xdotool key Tab Tab Tab Tab Return  # Fullscreen, list, SoundConfig, Start!, Exit
+# From Always on top round to Fullscreen, list, SoundConfig, Start!, Exit
+xdotool key Tab Tab Tab Tab Tab Return
 wait_for '! kill -0 $demo_pid 2>/dev/null' 100 || fail "Exit did not end the program"
 wait "$demo_pid"
 status=$?

@@ -126,7 +126,7 @@ int run_3ds_info(int argc, char** argv) {
             if (!end || end == argv[i] || *end || !std::isfinite(frame))
                 return virr_usage_error(info_command, "--frame needs a number");
             frame_given = true;
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+        } else if (argv[i][0] == '-' && argv[i][1]) {
             return virr_usage_error(info_command, (std::string("unknown option ") + argv[i]).c_str());
         } else {
             if (path) return virr_usage_error(info_command, "expected one FILE.3ds");
@@ -135,6 +135,7 @@ int run_3ds_info(int argc, char** argv) {
     }
     if (!path) return virr_usage_error(info_command, "expected one FILE.3ds");
     scene_load_3ds(path, &scene);  // prints its line and exits on failure
+    virr_data_output();
     update_world_matrices(scene, frame_given ? frame : float(scene.first_frame));
 
     std::printf("{\n  \"first_frame\": %d,\n  \"last_frame\": %d,\n  \"material_count\": %d,\n",

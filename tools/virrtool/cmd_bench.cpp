@@ -3,13 +3,16 @@
 // a 32-bit memory surface as a present does, with nothing shown.
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "demo/demo.h"
 #include "demo/script.h"
 #include "music/music.h"
 #include "platform/headless/headless.h"
+#include "resources/bands.h"
 #include "resources/blit.h"
 #include "shell/display.h"
 #include "shell/raster_driver.h"
@@ -23,10 +26,12 @@ int run_bench(int argc, char** argv);
 
 VirrCommand bench_command(
     "bench", "time per frame of every segment of the show",
-    "virrtool bench --size WxH [--frames N]\n"
+    "virrtool bench --size WxH [--frames N] [--threads N]\n"
     "  Loads the show on the headless layer at W x H, 32 bits, and draws N frames per\n"
     "  segment (default 300) spread evenly over each segment's length, each converted into\n"
-    "  a 32-bit surface. Prints one line per segment and an overall line.",
+    "  a 32-bit surface. Prints the time of one frame copy, then one line per segment and\n"
+    "  an overall line. --threads draws\n"
+    "  each frame in that many bands side by side (default: one per core).",
     run_bench);
 
 // The headless clock reads whole milliseconds: the first one whose reading truncates to
@@ -43,19 +48,42 @@ void print_line(const char* label, int64_t frames, double seconds) {
     std::printf("%s: %lld frames, %.3f ms/frame, %.1f fps\n", label, (long long)frames, ms, fps);
 }
 
+// What copying one frame costs on this machine, as a yardstick for the frame times: one
+// memcpy on one thread, and the banded copy the show uses, each the best of 20.
+void print_copy_speed(uint32_t frame_bytes) {
+    using Clock = std::chrono::steady_clock;
+    double best_memcpy = 1e9, best_bands = 1e9;
+    for (int i = 0; i < 20; i++) {
+        Clock::time_point begin = Clock::now();
+        std::memcpy(negative_image.pixels, previous_frame.pixels, frame_bytes);
+        Clock::time_point middle = Clock::now();
+        pixels_copy(previous_frame.pixels, negative_image.pixels, frame_bytes);
+        Clock::time_point end = Clock::now();
+        best_memcpy = std::min(best_memcpy, std::chrono::duration<double>(middle - begin).count());
+        best_bands = std::min(best_bands, std::chrono::duration<double>(end - middle).count());
+    }
+    const double megabytes = frame_bytes / 1e6;
+    std::printf("frame copy (%.1f MB): memcpy %.3f ms (%.1f GB/s), %d bands %.3f ms (%.1f GB/s)\n", megabytes,
+                best_memcpy * 1e3, megabytes / best_memcpy / 1e3, band_count, best_bands * 1e3,
+                megabytes / best_bands / 1e3);
+}
+
 int run_bench(int argc, char** argv) {
     int32_t width = 0, height = 0, frames = 300;
     for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc) return virr_usage_error(bench_command, ("missing value after " + arg).c_str());
-        const char* value = argv[++i];
+        const std::string arg = argv[i];
+        // An option's value, or null at the end of the line.
+        const char* given = i + 1 < argc ? argv[++i] : nullptr;
         char extra = 0;
         if (arg == "--size") {
-            if (std::sscanf(value, "%dx%d%c", &width, &height, &extra) != 2 || width < 1 || height < 1 ||
-                width > 16384 || height > 16384)
-                return virr_usage_error(bench_command, "--size wants WxH, for example 640x480");
+            if (!given || !virr_parse_size(given, &width, &height))
+                return virr_usage_error(bench_command, VIRR_SIZE_ERROR);
+        } else if (arg == "--threads") {
+            if (!given || std::sscanf(given, "%d%c", &band_threads_option, &extra) != 1 || band_threads_option < 1 ||
+                band_threads_option > BANDS_MAX)
+                return virr_usage_error(bench_command, "--threads wants a whole number from 1 to 16");
         } else if (arg == "--frames") {
-            if (std::sscanf(value, "%d%c", &frames, &extra) != 1 || frames < 1 || frames > 1000000)
+            if (!given || std::sscanf(given, "%d%c", &frames, &extra) != 1 || frames < 1 || frames > 1000000)
                 return virr_usage_error(bench_command, "--frames wants a whole number from 1 to 1000000");
         } else {
             return virr_usage_error(bench_command, ("unknown option " + arg).c_str());
@@ -67,8 +95,10 @@ int run_bench(int argc, char** argv) {
     headless_show_display(width, height);
     headless_clock_set(0);
     demo_load();
+    virr_data_output();
     demo_start_ms = plat_clock_ms();
     const uint32_t frame_bytes = uint32_t(screen_width) * uint32_t(screen_height) * 4;
+    print_copy_speed(frame_bytes);  // before the table: both pictures are still black
     pixels_fill(negative_image.pixels, 0, frame_bytes);
 
     using Clock = std::chrono::steady_clock;

@@ -24,7 +24,8 @@ static VirrCommand pack_command(
     "           lower-cased, with '\\' between directories, in sorted order; entries are gzip\n"
     "           (\"ZLIB\") except .jpg files and everything with --store (\"NCMP\")\n"
     "  list:    name, kind, size and stored length of each entry, tab-separated, in pack order\n"
-    "  extract: the content of entry NAME, read as the demo reads it",
+    "  extract: the content of entry NAME, read as the demo reads it; '/' in NAME stands\n"
+    "           for '\\'",
     cmd_pack);
 
 static int fail(const char* what, const std::string& detail) {
@@ -129,7 +130,9 @@ static int pack_extract(const char* path, const char* name, const char* out_path
     // A bare name means the file here, not one beside the tool.
     std::string pack = std::strchr(path, '/') ? std::string(path) : "./" + std::string(path);
     pack_open(pack.c_str());
+    // Names are stored with '\\' between folders; '/' is what a shell user types.
     std::string wanted(name);
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
     VFile* file = vfile_open(wanted.data());
     if (!file->stream || file->owns_file) {
         vfile_close(file);
@@ -168,6 +171,7 @@ static int cmd_pack(int argc, char** argv) {
     }
     if (action == "list") {
         if (args.size() != 1) return virr_usage_error(pack_command, "list takes PACK");
+        virr_data_output();
         return pack_list(args[0]);
     }
     if (action == "extract") {

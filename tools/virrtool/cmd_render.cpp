@@ -1,6 +1,6 @@
 // virrtool render: one frame of a .3ds scene through the engine, without a display, saved
 // as PNG.
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 #include "resources/image.h"
+#include "resources/bands.h"
 #include "shell/raster_driver.h"
 #include "virrtool/command.h"
 
@@ -24,34 +25,20 @@ static int cmd_render(int argc, char** argv);
 static VirrCommand render_command(
     "render", "render one frame of a .3ds scene to PNG",
     "virrtool render FILE.3ds OUT.png [--frame F] [--size WxH] [--mode BITS] [--textures DIR]\n"
-    "  Renders frame F (default 0) with the scene's first camera into a black W x H frame\n"
-    "  (default 640x480) and writes an RGB PNG. A scene without a camera is seen from a\n"
+    "                [--threads N]\n"
+    "  Renders frame F (from the scene's first to its last frame; default the first) with\n"
+    "  the scene's first camera into a black W x H frame (default 640x480) and writes an\n"
+    "  RGB PNG. A scene without a camera is seen from a\n"
     "  camera that frames its whole bounding box, looking at its centre, with the default\n"
     "  field of view.\n"
     "  BITS (default 2, or 1 with --textures) is ORed into the mode of every material:\n"
     "  1 textured, 2 flat, 0x10 wire edges, 0x80 additive wire edges over the fill.\n"
     "  --textures DIR loads each material's texture from DIR (PCX or JPEG); texture names\n"
-    "  that are absolute or climb out of DIR are refused.",
+    "  that are absolute or climb out of DIR are refused.\n"
+    "  --threads fills the frame in that many bands side by side (default: one per core).",
     cmd_render);
 
 namespace {
-
-constexpr int32_t MAX_SIDE = 16384;
-constexpr int64_t MAX_PIXELS = int64_t(1) << 26;  // 512 MiB of frame and depth together
-
-bool parse_size(const char* text, int32_t* w, int32_t* h) {
-    char* end = nullptr;
-    errno = 0;
-    const long a = std::strtol(text, &end, 10);
-    if (end == text || (*end != 'x' && *end != 'X')) return false;
-    const char* second = end + 1;
-    const long b = std::strtol(second, &end, 10);
-    if (end == second || *end != '\0' || errno) return false;
-    if (a < 1 || b < 1 || a > MAX_SIDE || b > MAX_SIDE || int64_t(a) * b > MAX_PIXELS) return false;
-    *w = int32_t(a);
-    *h = int32_t(b);
-    return true;
-}
 
 void update_matrices(SceneObject* object, float frame) {
     if (object->is_morph_target) return;
@@ -107,8 +94,10 @@ static int cmd_render(int argc, char** argv) {
     const char* paths[2] = {nullptr, nullptr};
     int path_count = 0;
     float frame = 0;
+    bool frame_given = false;
     int32_t width = 640, height = 480;
     long bits = -1;
+    long threads = 0;  // 0: one per core
     const char* textures = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -119,18 +108,24 @@ static int cmd_render(int argc, char** argv) {
             frame = std::strtof(argv[++i], &end);
             if (end == argv[i] || *end || !std::isfinite(frame))
                 return virr_usage_error(render_command, "--frame needs a number");
+            frame_given = true;
         } else if (!std::strcmp(arg, "--size")) {
-            if (!has_value || !parse_size(argv[++i], &width, &height))
-                return virr_usage_error(render_command, "--size needs WxH, each 1 to 16384, at most 67108864 pixels");
+            if (!has_value || !virr_parse_size(argv[++i], &width, &height))
+                return virr_usage_error(render_command, VIRR_SIZE_ERROR);
         } else if (!std::strcmp(arg, "--mode")) {
             char* end = nullptr;
             if (has_value) bits = std::strtol(argv[++i], &end, 0);
             if (!has_value || end == argv[i] || *end || bits < 0 || bits > 0xFF)
                 return virr_usage_error(render_command, "--mode needs a bit set from 0 to 0xFF");
+        } else if (!std::strcmp(arg, "--threads")) {
+            char* end = nullptr;
+            if (has_value) threads = std::strtol(argv[++i], &end, 10);
+            if (!has_value || end == argv[i] || *end || threads < 1 || threads > BANDS_MAX)
+                return virr_usage_error(render_command, "--threads needs a whole number from 1 to 16");
         } else if (!std::strcmp(arg, "--textures")) {
             if (!has_value) return virr_usage_error(render_command, "--textures needs a directory");
             textures = argv[++i];
-        } else if (arg[0] == '-' && arg[1] == '-') {
+        } else if (arg[0] == '-' && arg[1]) {
             return virr_usage_error(render_command, (std::string("unknown option ") + arg).c_str());
         } else {
             if (path_count == 2) return virr_usage_error(render_command, "expected FILE.3ds and OUT.png");
@@ -140,6 +135,7 @@ static int cmd_render(int argc, char** argv) {
     if (path_count != 2) return virr_usage_error(render_command, "expected FILE.3ds and OUT.png");
     if (bits < 0) bits = textures ? 1 : 2;
 
+    bands_start(int32_t(threads));
     // Our own frame and depth buffers stand in for the display's.
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     std::vector<float> depth(pixels.size());
@@ -151,6 +147,12 @@ static int cmd_render(int argc, char** argv) {
 
     static Scene scene;  // large; zero-filled as the loader expects
     scene_load_3ds(paths[0], &scene);
+    // Frames outside the keyframer's range show nothing the file describes.
+    const int32_t last = std::max(scene.first_frame, scene.last_frame);
+    if (!frame_given) frame = float(scene.first_frame);
+    if (frame < float(scene.first_frame) || frame > float(last))
+        return virr_fail(render_command, "frame %g is outside the scene's frames %d to %d", double(frame),
+                         scene.first_frame, last);
     if (textures) {
         // An absolute, normalised directory: the texture-name check then only has to look
         // at what the scene file adds.

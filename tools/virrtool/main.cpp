@@ -1,8 +1,19 @@
 #include "virrtool/command.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
+#ifndef VIRR_VERSION
+#define VIRR_VERSION "unknown"
+#endif
+
 static VirrCommand* commands = nullptr;
+static int data_fd = -1;  // the real standard output while it points at standard error
 
 VirrCommand::VirrCommand(const char* n, const char* s, const char* u, int (*r)(int, char**))
     : name(n), summary(s), usage(u), run(r), next(nullptr) {
@@ -15,7 +26,17 @@ VirrCommand::VirrCommand(const char* n, const char* s, const char* u, int (*r)(i
 
 int virr_usage_error(const VirrCommand& cmd, const char* message) {
     std::fprintf(stderr, "virrtool %s: %s\nusage: %s\n", cmd.name, message, cmd.usage);
-    return 2;
+    return VIRR_EXIT_USAGE;
+}
+
+int virr_fail(const VirrCommand& cmd, const char* format, ...) {
+    std::fprintf(stderr, "virrtool %s: ", cmd.name);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    return VIRR_EXIT_FAILED;
 }
 
 bool virr_wants_help(int argc, char** argv) {
@@ -24,19 +45,59 @@ bool virr_wants_help(int argc, char** argv) {
     return false;
 }
 
+void virr_data_output() {
+    if (data_fd < 0) return;
+    std::fflush(stdout);
+    dup2(data_fd, 1);
+    close(data_fd);
+    data_fd = -1;
+}
+
+const char* const VIRR_SIZE_ERROR =
+    "--size wants WxH, each side from 1 to 16384 and at most 67108864 pixels in all (8192x8192)";
+
+bool virr_parse_size(const char* text, int32_t* width, int32_t* height) {
+    char* end = nullptr;
+    if (*text < '0' || *text > '9') return false;
+    errno = 0;
+    const long w = std::strtol(text, &end, 10);
+    if (end == text || (*end != 'x' && *end != 'X')) return false;
+    const char* second = end + 1;
+    if (*second < '0' || *second > '9') return false;
+    const long h = std::strtol(second, &end, 10);
+    if (*end != '\0' || errno) return false;
+    if (w < 1 || h < 1 || w > VIRR_MAX_SIDE || h > VIRR_MAX_SIDE || int64_t(w) * h > VIRR_MAX_PIXELS) return false;
+    *width = int32_t(w);
+    *height = int32_t(h);
+    return true;
+}
+
 static void print_overview(FILE* out) {
-    std::fprintf(out, "usage: virrtool COMMAND [ARGS...]\n\ncommands:\n");
+    std::fprintf(out, "usage: virrtool COMMAND [ARGS...]\n       virrtool --version\n\ncommands:\n");
     for (VirrCommand* c = commands; c; c = c->next) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
-    std::fprintf(out, "\n'virrtool COMMAND --help' describes one command.\n");
+    std::fprintf(out,
+                 "\n'virrtool COMMAND --help' describes one command.\n"
+                 "\n"
+                 "virr.dat, the show that capture and bench run, is looked for in the current\n"
+                 "folder, then beside virrtool, then in ../share/virrastel from virrtool's folder\n"
+                 "(/usr/share/virrastel/virr.dat when installed from the package).\n"
+                 "\n"
+                 "Exit status: 0 done; 1 bad input (a file that is not what the command reads,\n"
+                 "a value outside what the input holds) or a failure on the way; 2 a usage error.\n"
+                 "Errors go to standard error; standard output carries only results.\n");
 }
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         print_overview(stderr);
-        return 2;
+        return VIRR_EXIT_USAGE;
     }
     if (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "help")) {
         print_overview(stdout);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("virrtool %s\n", VIRR_VERSION);
         return 0;
     }
     for (VirrCommand* c = commands; c; c = c->next) {
@@ -45,9 +106,15 @@ int main(int argc, char** argv) {
             std::printf("usage: %s\n", c->usage);
             return 0;
         }
+        std::fflush(stdout);
+        data_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);  // not inherited by ffmpeg
+        if (data_fd >= 0) dup2(2, 1);
         return c->run(argc - 1, argv + 1);
     }
-    std::fprintf(stderr, "virrtool: unknown command '%s'\n", argv[1]);
+    if (argv[1][0] == '-')
+        std::fprintf(stderr, "virrtool: unknown option %s\n", argv[1]);
+    else
+        std::fprintf(stderr, "virrtool: unknown command '%s'\n", argv[1]);
     print_overview(stderr);
-    return 2;
+    return VIRR_EXIT_USAGE;
 }

@@ -63,7 +63,7 @@ int32_t bytes_per_pixel(int32_t bpp) { return bpp == 8 ? 1 : bpp == 24 ? 3 : bpp
 
 void headless_reset() {
     state = HeadlessState{};
-    state.modes = plat_mode_list_build({{1920, 1080}});
+    state.modes = plat_mode_list_build({{1920, 1080}}, {1920, 1080});
     palette_desktop(state.palette);
     state_ready = true;
 }
@@ -77,7 +77,7 @@ void headless_set_desktop(int32_t width, int32_t height, int32_t bpp) {
     s.desktop_width = width;
     s.desktop_height = height;
     s.desktop_bpp = bpp;
-    if (!s.modes_set) s.modes = plat_mode_list_build({{width, height}});
+    if (!s.modes_set) s.modes = plat_mode_list_build({{width, height}}, {width, height});
 }
 void headless_set_row_padding(int32_t bytes) { st().row_padding = bytes < 0 ? 0 : bytes; }
 
@@ -158,6 +158,12 @@ bool plat_desktop_format(PlatPixelFormat* format) {
 bool plat_mode_format(int32_t bits, PlatPixelFormat* format) {
     *format = format_of(bits, st().desktop_bpp == 15);
     return format->bits != 0;
+}
+
+bool plat_desktop_area(int32_t* width, int32_t* height) {
+    *width = st().desktop_width;
+    *height = st().desktop_height;
+    return *width > 0 && *height > 0;
 }
 
 bool plat_window_open(const char* title, int32_t width, int32_t height, bool fullscreen,
@@ -270,6 +276,8 @@ uint32_t plat_clock_ms() {
     uint64_t stepped = uint64_t(s.clock_presents) * s.step_numerator / s.step_denominator;
     return s.clock_start + uint32_t(stepped) + s.clock_advanced;
 }
+
+uint64_t plat_clock_us() { return uint64_t(plat_clock_ms()) * 1000; }
 
 bool plat_kbhit() { return !st().console_keys.empty(); }
 

@@ -8,8 +8,8 @@
 
 #include "platform/platform.h"
 
-// Back to the defaults: the classic sizes and 1920x1080 at 8, 16, 24 and 32 bits, a 32-bit
-// 1920x1080 desktop, no faults, clock at 0 without steps, no sink, empty key queues, no
+// Back to the defaults: the classic sizes, 1440x1080 and 1920x1080 at 8, 16, 24 and 32 bits,
+// a 32-bit 1920x1080 desktop, no faults, clock at 0 without steps, no sink, empty key queues, no
 // message boxes recorded, the dialog answering Start! with its defaults.
 void headless_reset();
 
@@ -17,8 +17,9 @@ void headless_reset();
 
 void headless_set_modes(const std::vector<PlatMode>& modes);
 // bpp 8, 15, 16, 24 or 32. A 15-bit desktop also gives 16-bit full-screen modes the 5-5-5
-// layout, as a card without 5-6-5 would. Unless a list was set, the desktop's size joins
-// the classic sizes in the mode list.
+// layout, as a card without 5-6-5 would. Unless a list was set, the desktop's size (and its
+// 4:3 size of the full height) joins the classic sizes in the mode list. The whole desktop
+// is the area a window can take.
 void headless_set_desktop(int32_t width, int32_t height, int32_t bpp);
 // Extra bytes at the end of every surface row (filled with HEADLESS_PADDING_BYTE).
 void headless_set_row_padding(int32_t bytes);

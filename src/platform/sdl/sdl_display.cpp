@@ -1,25 +1,38 @@
-// The SDL2 display: one window, a surface in the mode's own pixel format, shown through a
-// texture that the renderer scales into the window with the aspect kept.
+// The SDL2 display: one window and a surface in the mode's own pixel format, shown through
+// the window's own surface (shared-memory images on X11): no GL, no texture. A frame of the
+// window's size in the window's format is written straight into the window surface; any
+// other goes through the mode surface and is scaled (frame_scale) into the window.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/mode_list.h"
 #include "platform/platform.h"
+#include "platform/sdl/frame_scale.h"
 #include "platform/setup_art.h"
 
 namespace {
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;      // 32-bit, what the renderer draws
 SDL_Surface* surface = nullptr;      // the mode's own format, what the driver writes
-SDL_Surface* staging = nullptr;      // 32-bit copy of a surface of another depth
+SDL_Surface* staging = nullptr;      // 32-bit copy of a surface of another depth, for scaling
+SDL_Surface* scaled = nullptr;       // the scaled frame, for a window surface of another format
 SDL_Palette* palette = nullptr;      // the display's colour table
+FrameScale frame_scale;
 uint8_t palette_rgb6[768];
 bool palette_ready = false;
 bool cursor_hidden = false;
+
+// Where the frame goes in the window surface, as the last lock saw it. direct: the driver
+// wrote into the window surface itself, at `frame`.
+struct Placement {
+    SDL_Surface* target;
+    SDL_Rect frame;
+    bool direct;
+};
+Placement placement = {};
 
 uint32_t sdl_format_of(int32_t bpp) {
     switch (bpp) {
@@ -49,16 +62,102 @@ void palette_apply() {
     SDL_SetPaletteColors(palette, colours, 0, 256);
 }
 
+void surface_free(SDL_Surface*& s) {
+    if (s) SDL_FreeSurface(s);
+    s = nullptr;
+}
+
+// A 32-bit surface of this size, kept from call to call; null when it cannot be made.
+SDL_Surface* surface_sized(SDL_Surface*& s, int32_t width, int32_t height) {
+    if (s && (s->w != width || s->h != height)) surface_free(s);
+    if (!s) s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    return s;
+}
+
+// The window surface and where the frame sits in it; target null when there is none.
+Placement placement_now() {
+    Placement p = {SDL_GetWindowSurface(window), {0, 0, 0, 0}, false};
+    if (!p.target || !surface) return {nullptr, {0, 0, 0, 0}, false};
+    frame_scale_fit(surface->w, surface->h, p.target->w, p.target->h, &p.frame.w, &p.frame.h);
+    p.frame.x = (p.target->w - p.frame.w) / 2;
+    p.frame.y = (p.target->h - p.frame.h) / 2;
+    p.direct = p.frame.w == surface->w && p.frame.h == surface->h &&
+               p.target->format->format == surface->format->format;
+    return p;
+}
+
+// Whether a window manager runs on the window's X display (one that says so on the root
+// window, as every current one does). Other systems always have one.
+bool window_manager_present(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool present = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                      XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
+                   type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return present;
+}
+
+// Black around the frame: cheap next to the frame, and nothing stale survives a resize.
+void borders_clear(SDL_Surface* target, const SDL_Rect& f) {
+    const SDL_Rect bars[4] = {{0, 0, target->w, f.y},
+                              {0, f.y + f.h, target->w, target->h - f.y - f.h},
+                              {0, f.y, f.x, f.h},
+                              {f.x + f.w, f.y, target->w - f.x - f.w, f.h}};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, 0);
+}
+
+// The mode surface scaled into the frame's place in the window surface.
+void frame_scale_into(const Placement& p) {
+    SDL_Surface* source = surface;
+    if (source->format->format != SDL_PIXELFORMAT_RGB888) {
+        source = surface_sized(staging, surface->w, surface->h);
+        if (!source || SDL_BlitSurface(surface, nullptr, source, nullptr) != 0) return;
+    }
+    SDL_Surface* out = p.target;
+    SDL_Rect at = p.frame;
+    if (out->format->format != SDL_PIXELFORMAT_RGB888) {
+        out = surface_sized(scaled, p.frame.w, p.frame.h);
+        if (!out) return;
+        at = {0, 0, p.frame.w, p.frame.h};
+    }
+    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return;
+    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + at.y * out->pitch) + at.x;
+    frame_scale_run(frame_scale, static_cast<const uint32_t*>(source->pixels), source->w, source->h,
+                    source->pitch / 4, dst, at.w, at.h, out->pitch / 4);
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    if (out != p.target) {
+        SDL_Rect frame = p.frame;
+        SDL_BlitSurface(out, nullptr, p.target, &frame);
+    }
+}
+
 }  // namespace
 
 bool plat_video_init() {
     // Leave the screen saver as it is until the shell decides (SDL would switch it off).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Where the window surface is a texture (no native one, as on Wayland), wait for the
+    // display's refresh.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return false;
     }
+    // X11 has a native window surface in shared memory: SDL would otherwise put a GL texture
+    // in between, which without a GPU costs more than the whole frame's drawing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window takes one event per poll and the show uses no pointer: a moving mouse
     // would queue an event per step in front of Escape (a desktop queue keeps only one).
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
@@ -74,8 +173,12 @@ int32_t plat_list_modes(PlatMode* modes, int32_t capacity) {
         if (SDL_GetDisplayMode(0, i, &mode) == 0) desktop.push_back({mode.w, mode.h});
     }
     SDL_DisplayMode current;
-    if (SDL_GetDesktopDisplayMode(0, &current) == 0) desktop.push_back({current.w, current.h});
-    std::vector<PlatMode> list = plat_mode_list_build(desktop);
+    PlatSize now = {0, 0};
+    if (SDL_GetDesktopDisplayMode(0, &current) == 0) {
+        now = {current.w, current.h};
+        desktop.push_back(now);
+    }
+    std::vector<PlatMode> list = plat_mode_list_build(desktop, now);
     int32_t n = 0;
     for (const PlatMode& m : list) {
         if (n == capacity) break;
@@ -108,14 +211,22 @@ bool plat_mode_format(int32_t bits, PlatPixelFormat* format) {
     return true;
 }
 
+bool plat_desktop_area(int32_t* width, int32_t* height) {
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) return false;
+    *width = area.w;
+    *height = area.h;
+    return true;
+}
+
 bool plat_window_open(const char* title, int32_t width, int32_t height, bool fullscreen,
                       bool always_on_top) {
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (fullscreen) {
-        // Borderless and as large as the desktop as well, so the window covers the screen
-        // even where no window manager honours the full-screen request.
-        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        // Borderless and as large as the desktop, so the window covers the screen even where
+        // no window manager honours the full-screen request (asked for below).
+        flags = SDL_WINDOW_BORDERLESS;
         SDL_Rect bounds;
         if (SDL_GetDisplayBounds(0, &bounds) == 0) {
             x = bounds.x;
@@ -139,9 +250,12 @@ bool plat_window_open(const char* title, int32_t width, int32_t height, bool ful
             SDL_FreeSurface(icon);
         }
     }
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
+    // Only a window manager grants full screen; without one (a bare X server: kiosks, tests)
+    // SDL would wait 100 ms for an answer that never comes.
+    if (fullscreen && window_manager_present(window))
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Surface* shown = SDL_GetWindowSurface(window);
+    if (!shown) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         SDL_DestroyWindow(window);
         window = nullptr;
@@ -151,21 +265,16 @@ bool plat_window_open(const char* title, int32_t width, int32_t height, bool ful
         SDL_ShowCursor(SDL_DISABLE);
         cursor_hidden = true;
     }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
+    SDL_FillRect(shown, nullptr, 0);
+    SDL_UpdateWindowSurface(window);
     return true;
 }
 
 bool plat_surface_create(int32_t width, int32_t height, int32_t bpp) {
     uint32_t format = sdl_format_of(bpp);
-    if (!renderer || format == SDL_PIXELFORMAT_UNKNOWN || width <= 0 || height <= 0) return false;
+    if (!window || format == SDL_PIXELFORMAT_UNKNOWN || width <= 0 || height <= 0) return false;
     surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, SDL_BITSPERPIXEL(format), format);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-    if (bpp != 32)
-        staging = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
-    if (!surface || !texture || (bpp != 32 && !staging)) {
+    if (!surface) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return false;
     }
@@ -174,8 +283,6 @@ bool plat_surface_create(int32_t width, int32_t height, int32_t bpp) {
         palette = surface->format->palette;
         palette_apply();
     }
-    // The frame keeps its aspect inside whatever the window's size is.
-    SDL_RenderSetLogicalSize(renderer, width, height);
     return true;
 }
 
@@ -183,6 +290,16 @@ bool plat_surface_exists() { return surface != nullptr; }
 
 PlatLockResult plat_surface_lock(PlatLock* lock) {
     if (!surface) return PLAT_LOCK_FAILED;
+    // Asked again every frame: a resized window gets a new window surface.
+    placement = placement_now();
+    if (placement.direct) {
+        SDL_Surface* t = placement.target;
+        if (SDL_MUSTLOCK(t) && SDL_LockSurface(t) != 0) return PLAT_LOCK_FAILED;
+        uint8_t* at = static_cast<uint8_t*>(t->pixels) + placement.frame.y * t->pitch +
+                      placement.frame.x * t->format->BytesPerPixel;
+        *lock = {at, t->pitch, surface->w, surface->h};
+        return PLAT_LOCK_OK;
+    }
     if (SDL_LockSurface(surface) != 0) return PLAT_LOCK_FAILED;
     *lock = {static_cast<uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h};
     return PLAT_LOCK_OK;
@@ -192,21 +309,29 @@ PlatLockResult plat_surface_lock(PlatLock* lock) {
 bool plat_surface_restore() { return surface != nullptr; }
 
 bool plat_surface_unlock() {
-    if (surface) SDL_UnlockSurface(surface);
+    if (placement.direct) {
+        if (SDL_MUSTLOCK(placement.target)) SDL_UnlockSurface(placement.target);
+    } else if (surface) {
+        SDL_UnlockSurface(surface);
+    }
     return true;
 }
 
 void plat_surface_show() {
-    if (!surface || !texture) return;
-    SDL_Surface* shown = surface;
-    if (staging) {
-        SDL_BlitSurface(surface, nullptr, staging, nullptr);
-        shown = staging;
+    if (!surface || !window) return;
+    // A frame written into the window surface goes as it is; when the window was resized
+    // since the lock, SDL refuses the update and the frame is dropped (the old surface stays
+    // allocated until the next lock asks for the new one). A frame in the mode surface is
+    // scaled into whatever the window surface is now.
+    Placement p = placement;
+    if (!p.direct) {
+        p = placement_now();
+        p.direct = false;
     }
-    SDL_UpdateTexture(texture, nullptr, shown->pixels, shown->pitch);
-    SDL_RenderClear(renderer);  // the borders around a scaled frame stay black
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    if (!p.target) return;
+    borders_clear(p.target, p.frame);
+    if (!p.direct) frame_scale_into(p);
+    SDL_UpdateWindowSurface(window);
 }
 
 void plat_palette_set(const uint8_t* rgb6) {
@@ -222,16 +347,14 @@ void plat_palette_get(uint8_t* rgb6) {
 }
 
 void plat_display_release() {
-    if (staging) SDL_FreeSurface(staging);
-    if (surface) SDL_FreeSurface(surface);
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    staging = surface = nullptr;
-    texture = nullptr;
-    renderer = nullptr;
+    surface_free(scaled);
+    surface_free(staging);
+    surface_free(surface);
+    if (window) SDL_DestroyWindow(window);  // frees the window surface too
     window = nullptr;
     palette = nullptr;
+    placement = {};
+    frame_scale = FrameScale{};
     if (cursor_hidden) SDL_ShowCursor(SDL_ENABLE);
     cursor_hidden = false;
 }
@@ -281,3 +404,9 @@ void plat_screensaver_set(bool active) {
 }
 
 uint32_t plat_clock_ms() { return uint32_t(SDL_GetTicks64()); }
+
+uint64_t plat_clock_us() {
+    static const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t ticks = SDL_GetPerformanceCounter();
+    return ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency;
+}

@@ -114,11 +114,17 @@ GtkWidget* place(GtkWidget* fixed, GtkWidget* widget, int x, int y, int w, int h
 }
 
 // The dialog's controls are laid out for a small 8-point face; the theme's padding would
-// push them off their places on the picture.
+// push them off their places on the picture. A pressed toggle is a solid blue with white
+// text: the theme's own pressed look differs from the released one by a shade.
 constexpr const char* DIALOG_CSS =
     "* { font-size: 8pt; }"
     "button { padding: 0px 2px; min-height: 0px; min-width: 0px; }"
-    "combobox button { padding: 0px 4px; min-height: 0px; }";
+    "combobox button { padding: 0px 4px; min-height: 0px; }"
+    "button.toggle:checked, button.toggle:checked:hover { background-image: none;"
+    "  background-color: #1d5fd0; border-color: #0b2f73; color: #ffffff;"
+    "  box-shadow: inset 0px 2px 3px rgba(0, 0, 0, 0.5); }"
+    "button.toggle:checked:hover { background-color: #3274e0; }"
+    "button.toggle:checked label { color: #ffffff; }";
 
 void drain_events() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);

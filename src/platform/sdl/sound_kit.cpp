@@ -4,7 +4,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/sound_kit.h"
@@ -42,6 +44,15 @@ std::vector<KitSample> kit_samples;
 KitChannel kit_channels[KIT_MAX_CHANNELS];
 int32_t kit_channel_count = 0;
 uint32_t kit_next_voice = 1;
+
+// Closing a device joins SDL's audio thread, which sleeps up to two buffers (~100 ms): a
+// stall in the show if done on the caller's thread. A closed kit is silent at once and
+// finished here, joined before the kit is used again and at exit.
+std::thread kit_closer;
+
+void kit_closer_join() {
+    if (kit_closer.joinable()) kit_closer.join();
+}
 
 // Holds the audio thread off while the main thread changes what it reads.
 struct KitLock {
@@ -125,6 +136,7 @@ void sound_kit_startup() {
 
 bool sound_kit_init() {
     if (kit_device) return true;
+    kit_closer_join();
     if (sound_kit_settings.no_sound) return false;
     if (!kit_audio_started) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -147,13 +159,25 @@ void sound_kit_stop_background() {
 }
 
 void sound_kit_close() {
-    if (kit_device) SDL_CloseAudioDevice(kit_device);  // joins the audio thread
-    kit_device = 0;
-    if (kit_audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    kit_audio_started = false;
+    kit_closer_join();
+    const SDL_AudioDeviceID device = kit_device;
+    const bool started = kit_audio_started;
+    if (device) SDL_PauseAudioDevice(device, 1);  // silent from here on
+    // The paused callback no longer reads the samples; they go with the device.
+    std::vector<KitSample> samples = std::move(kit_samples);
     kit_samples.clear();
-    kit_samples.shrink_to_fit();
+    kit_device = 0;
+    kit_audio_started = false;
     kit_channel_count = 0;
+    if (!device && !started) return;
+    static bool joined_at_exit = false;
+    if (!joined_at_exit) std::atexit(kit_closer_join);
+    joined_at_exit = true;
+    kit_closer = std::thread([device, started, samples = std::move(samples)]() mutable {
+        if (device) SDL_CloseAudioDevice(device);
+        if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        samples.clear();
+    });
 }
 
 bool sound_kit_add_sample(const SoundSampleDesc* desc, int32_t copy, uint32_t* handle) {

@@ -25,3 +25,8 @@ uint32_t plat_clock_ms() {
     const uint64_t k = web_presents - presents_at_start;
     return uint32_t(k * step_numerator / step_denominator);
 }
+
+uint64_t plat_clock_us() {
+    if (!stepped) return uint64_t(emscripten_get_now() * 1000.0);
+    return uint64_t(plat_clock_ms()) * 1000;
+}

@@ -69,6 +69,8 @@ static bool format_32(int32_t bits, PlatPixelFormat* format) {
 
 bool plat_desktop_format(PlatPixelFormat* format) { return format_32(32, format); }
 bool plat_mode_format(int32_t bits, PlatPixelFormat* format) { return format_32(bits, format); }
+// The page has no desktop to fit a window into: the canvas takes the page's size.
+bool plat_desktop_area(int32_t*, int32_t*) { return false; }
 
 bool plat_window_open(const char* title, int32_t width, int32_t height, bool fullscreen, bool) {
     web_window_open(title ? title : "", fullscreen ? 1 : 0);

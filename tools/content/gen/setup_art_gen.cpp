@@ -1,12 +1,15 @@
-// virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR]
+// virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR] [--icons DIR]
 // Draws the setup dialog's background (536 x 395) and the window icon (64 x 64) and
-// writes them as a C++ source defining the pictures of platform/setup_art.h.
+// writes them as a C++ source defining the pictures of platform/setup_art.h. With --icons,
+// also the icon for the desktop's menus: DIR/virrastel_48.png, _128 and _256.
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "content/gen/draw.h"
 #include "content/gen/lettering.h"
+#include "content/lib/png_write.h"
 
 namespace {
 
@@ -49,34 +52,41 @@ Canvas draw_background() {
     return c;
 }
 
-// The window icon: a dark disc with a chrome V and a gold rim; outside the disc is clear.
-Canvas draw_icon() {
-    const int s = 64;
+// The window icon, s x s: a dark disc with a chrome V and a gold rim; outside the disc is
+// clear. Drawn at any size for the desktop's icon theme; every length is in 64ths of s, so
+// the 64-pixel window icon is the picture it always was.
+Canvas draw_icon(int s) {
+    const float k = float(s) / 64.0f;
+    const float centre = float(s) * 0.5f;
     Canvas c = canvas_make(s, s, {0, 0, 0}, 0.0f);
     for (int y = 0; y < s; y++)
         for (int x = 0; x < s; x++) {
-            float dx = float(x) + 0.5f - 32.0f, dy = float(y) + 0.5f - 32.0f;
+            float dx = float(x) + 0.5f - centre, dy = float(y) + 0.5f - centre;
             float r = std::sqrt(dx * dx + dy * dy);
-            float cover = clampf(31.5f - r, 0.0f, 1.0f);
+            float cover = clampf(centre - 0.5f - r, 0.0f, 1.0f);  // one pixel of soft edge
             if (cover <= 0.0f) continue;
-            Rgb col = rgb_mix(rgb_hex(0x2a1a5a), rgb_hex(0x08061a), r / 32.0f);
-            if (r > 28.0f) col = rgb_mix(rgb_hex(0xffe090), rgb_hex(0x8a5a10), clampf((dy + 32.0f) / 64.0f, 0.0f, 1.0f));
+            Rgb col = rgb_mix(rgb_hex(0x2a1a5a), rgb_hex(0x08061a), r / centre);
+            if (r > 28.0f * k)
+                col = rgb_mix(rgb_hex(0xffe090), rgb_hex(0x8a5a10), clampf((dy + centre) / float(s), 0.0f, 1.0f));
             c.at(x, y) = col;
             c.alpha[size_t(y * s + x)] = cover;
         }
-    TextMask v = text_render("DejaVuSans-Bold.ttf", 44, "V", 3);
-    paint_chrome(c, v, 32 - v.mask.width / 2, 33 - v.mask.height / 2, rgb_hex(0x000000), 0.0f, false);
+    TextMask v = text_render("DejaVuSans-Bold.ttf", int(std::lround(44.0f * k)), "V", int(std::lround(3.0f * k)));
+    paint_chrome(c, v, s / 2 - v.mask.width / 2, s / 2 + int(std::lround(k)) - v.mask.height / 2, rgb_hex(0x000000),
+                 0.0f, false);
     return c;
+}
+
+uint32_t pixel_argb(const Canvas& c, size_t i, bool with_alpha) {
+    auto ch = [](float v) { return uint32_t(std::lround(clampf(v, 0.0f, 1.0f) * 255.0f)); };
+    uint32_t a = with_alpha ? ch(c.alpha[i]) : 255u;
+    return (a << 24) | (ch(c.px[i].r) << 16) | (ch(c.px[i].g) << 8) | ch(c.px[i].b);
 }
 
 void write_array(FILE* f, const char* name, const Canvas& c, bool with_alpha) {
     std::fprintf(f, "static const uint32_t %s[%d] = {\n", name, c.width * c.height);
-    for (size_t i = 0; i < c.px.size(); i++) {
-        auto ch = [](float v) { return uint32_t(std::lround(clampf(v, 0.0f, 1.0f) * 255.0f)); };
-        uint32_t a = with_alpha ? ch(c.alpha[i]) : 255u;
-        uint32_t p = (a << 24) | (ch(c.px[i].r) << 16) | (ch(c.px[i].g) << 8) | ch(c.px[i].b);
-        std::fprintf(f, "0x%08x,%s", p, (i % 8 == 7) ? "\n" : "");
-    }
+    for (size_t i = 0; i < c.px.size(); i++)
+        std::fprintf(f, "0x%08x,%s", pixel_argb(c, i, with_alpha), (i % 8 == 7) ? "\n" : "");
     std::fprintf(f, "};\n");
 }
 
@@ -84,23 +94,24 @@ void write_array(FILE* f, const char* name, const Canvas& c, bool with_alpha) {
 
 
 int main(int argc, char** argv) {
-    std::string out, preview;
+    std::string out, preview, icons;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--fonts" && i + 1 < argc) font_dir = argv[++i];
         else if (a == "--preview" && i + 1 < argc) preview = argv[++i];
+        else if (a == "--icons" && i + 1 < argc) icons = argv[++i];
         else if (out.empty() && a[0] != '-') out = a;
         else {
-            std::fprintf(stderr, "usage: virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR]\n");
+            std::fprintf(stderr, "usage: virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR] [--icons DIR]\n");
             return 2;
         }
     }
     if (out.empty()) {
-        std::fprintf(stderr, "usage: virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR]\n");
+        std::fprintf(stderr, "usage: virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR] [--icons DIR]\n");
         return 2;
     }
     Canvas background = draw_background();
-    Canvas icon = draw_icon();
+    Canvas icon = draw_icon(64);
     std::string temp = out + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "w");
     if (!f) {
@@ -117,6 +128,17 @@ int main(int argc, char** argv) {
     if (!ok) {
         std::fprintf(stderr, "virr_setup_art_gen: cannot write %s\n", out.c_str());
         return 1;
+    }
+    for (int size : {48, 128, 256}) {
+        if (icons.empty()) break;
+        Canvas theme_icon = draw_icon(size);
+        std::vector<uint32_t> pixels(theme_icon.px.size());
+        for (size_t i = 0; i < pixels.size(); i++) pixels[i] = pixel_argb(theme_icon, i, true);
+        std::string path = icons + "/virrastel_" + std::to_string(size) + ".png";
+        if (!png_write_rgba(path.c_str(), size, size, pixels.data())) {
+            std::fprintf(stderr, "virr_setup_art_gen: cannot write %s\n", path.c_str());
+            return 1;
+        }
     }
     if (!preview.empty()) {
         // A PPM pair to look at while drawing (no PNG library needed here).

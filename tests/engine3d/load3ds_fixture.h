@@ -16,6 +16,7 @@
 #include "content/lib/write3ds.h"
 #include "engine3d/load3ds.h"
 #include "engine3d/scene.h"
+#include "support/scratch.h"
 
 struct Loaded3ds {
     std::unique_ptr<Scene> scene;
@@ -53,15 +54,11 @@ inline Mesh3dsDesc triangle_mesh(const std::string& name, Vector3 a, Vector3 b, 
     return m;
 }
 
-// Files on disk in a folder of this test and process (ctest runs tests side by side).
+// Files on disk in a scratch folder of this test.
 class Load3dsFile : public ::testing::Test {
 protected:
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("virr_load3ds_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-         std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    Scratch scratch{"virr_load3ds"};
+    const std::filesystem::path& dir = scratch.dir;
     std::string write(const char* name, const std::vector<uint8_t>& bytes) {
         const std::string path = (dir / name).string();
         EXPECT_TRUE(write_file_bytes(path.c_str(), bytes));

@@ -11,30 +11,27 @@
 #include <string>
 
 #include "content/lib/pcx_write.h"
-#include "test_render_support.h"
+#include "render_fixture.h"
+#include "support/scratch.h"
 
 using namespace render_test;
 
 namespace {
 
 struct RenderTool : testing::Test {
-    // One folder per test and process: ctest runs these tests side by side.
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-        ("virr_render_tool_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-         "_" + std::to_string(getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    Scratch scratch{"virr_render_tool"};
+    const std::filesystem::path& dir = scratch.dir;
     std::string path(const char* name) const { return (dir / name).string(); }
 
-    // Runs virrtool render with args; returns the exit status and standard output.
-    int run(const std::string& args, std::string* out = nullptr) {
-        const std::string command = std::string(VIRRTOOL_PATH) + " render " + args + " 2>/dev/null";
+    // Runs virrtool render with args; returns the exit status and standard error.
+    int run(const std::string& args, std::string* err = nullptr) {
+        const std::string command = std::string(VIRRTOOL_PATH) + " render " + args + " 2>&1 >/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         std::array<char, 256> buffer{};
         std::string text;
         while (std::fgets(buffer.data(), int(buffer.size()), pipe)) text += buffer.data();
         const int status = pclose(pipe);
-        if (out) *out = text;
+        if (err) *err = text;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::vector<uint32_t> read_png(const std::string& file, int* w, int* h) {
@@ -75,7 +72,7 @@ TEST_F(RenderTool, TexturesFromTheGivenDirectory) {
     d.meshes = {square("sq", 1, 0, "wall")};
     d.cameras = {camera_at(4)};
     ASSERT_TRUE(write3ds_file(path("wall.3ds").c_str(), d));
-    ASSERT_EQ(run(path("wall.3ds") + " " + path("wall.png") + " --frame 3 --textures " + dir.string()), 0);
+    ASSERT_EQ(run(path("wall.3ds") + " " + path("wall.png") + " --frame 0 --textures " + dir.string()), 0);
     int w = 0, h = 0;
     const auto pixels = read_png(path("wall.png"), &w, &h);
     ASSERT_EQ(w, 640);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "content/lib/pcx_write.h"
-#include "test_render_support.h"
+#include "render_fixture.h"
+#include "support/scratch.h"
 
 using namespace render_test;
 
@@ -42,12 +43,8 @@ TEST(Raster, SetModeChoosesFillerByCode) {
 }
 
 struct TextureFiles : testing::Test {
-    // One folder per test and process: ctest runs these tests side by side.
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-        ("virr_raster_textures_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-         "_" + std::to_string(getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    Scratch scratch{"virr_raster_textures"};
+    const std::filesystem::path& dir = scratch.dir;
     std::string write_pcx(const char* name, int w, int h) {
         std::vector<uint32_t> pixels(size_t(w) * h);
         for (int y = 0; y < h; ++y)
@@ -85,18 +82,10 @@ TEST_F(TextureFiles, NamesLeavingTheDataDirectoryAreRefused) {
     const std::string refused[] = {prefix() + "../outside.pcx", prefix() + "..\\outside.pcx", prefix() + "/etc/x.pcx",
                                    prefix() + "\\x.pcx", prefix() + "c:\\x.pcx", "data\\sub\\..\\..\\x.pcx"};
     for (const std::string& name : refused) {
-        ExitTrap trap;
         Material m{};
-        testing::internal::CaptureStdout();
-        int status = -1;
-        try {
-            raster_load_material(&m, name.c_str());
-        } catch (const ExitTrap::Exit& e) {
-            status = e.status;
-        }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "FILE ERROR: texture name leaves the data directory (" + name + ")\n");
-        EXPECT_EQ(status, 1) << name;
+        const Ending end = run_to_end([&] { raster_load_material(&m, name.c_str()); });
+        EXPECT_EQ(end.out, "FILE ERROR: texture name leaves the data directory (" + name + ")\n");
+        EXPECT_EQ(end.status, 1) << name;
         EXPECT_EQ(m.texture, nullptr);
     }
     // Dots inside names are fine.

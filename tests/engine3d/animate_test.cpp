@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine3d/animate.h"
@@ -245,13 +247,25 @@ TEST(Animate, CameraViewLooksAlongTheTarget) {
     EXPECT_NEAR(camera.view_matrix.m[9], 1, 1e-6);
     for (int i = 0; i < 12; i++) EXPECT_TRUE(std::isfinite(camera.view_matrix.m[i]));
 
-    // Roll of 90 degrees turns camera up into world right or left.
+    // Roll turns the picture: looking down +z, world up lands at camera -x for +90 degrees
+    // (R = -roll, row 0 = (cP sR, ...)) and at +x for -90.
     camera.target = {1, 2, 13};
-    camera.roll = 90;
-    camera_build_view(&camera);
-    const Vector3 up = matrix_transform_point(camera.view_matrix, {1, 3, 3});
-    EXPECT_NEAR(std::fabs(up.x), 1, 1e-5);
-    EXPECT_NEAR(up.y, 0, 1e-5);
+    for (auto [roll, up_x] : {std::pair{90.0f, -1.0f}, {-90.0f, 1.0f}, {30.0f, -0.5f}}) {
+        camera.roll = roll;
+        camera_build_view(&camera);
+        const Vector3 up = matrix_transform_point(camera.view_matrix, {1, 3, 3});
+        EXPECT_NEAR(up.x, up_x, 1e-5) << "roll " << roll;
+        EXPECT_NEAR(up.y, std::cos(roll * 3.14159265f / 180), 1e-5) << "roll " << roll;
+    }
+}
+
+// A negative last_frame (damaged data) counts as 0: the scene stays at its first frame.
+TEST(Animate, NegativeLastFrameCountsAsZero) {
+    for (auto [last, length] : {std::pair{100, 100}, {0, 0}, {-5, 0}, {INT32_MIN, 0}, {INT32_MAX, INT32_MAX}}) {
+        Scene scene{};
+        scene.last_frame = last;
+        EXPECT_EQ(scene_last_frame(&scene), length) << last;
+    }
 }
 
 }  // namespace

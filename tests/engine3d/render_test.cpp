@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <numbers>
 
 #include "engine3d/face_clip.h"
-#include "test_render_support.h"
+#include "engine3d/fill_line.h"
+#include "engine3d/render_project.h"
+#include "resources/bands.h"
+#include "engine3d/render_submit.h"
+#include "render_fixture.h"
 
 using namespace render_test;
 
@@ -38,7 +44,7 @@ struct RecordingDriver {
         recorded = {};
         driver.draw_triangle = record_triangle;
         driver.set_mode = record_mode;
-        driver.mode = 1;
+        driver.mode = MODE_TEXTURE;
         current_driver = &driver;
     }
     ~RecordingDriver() { current_driver = &raster32_driver; }
@@ -67,10 +73,10 @@ TEST(Render, GoldenFrames) {
         uint64_t golden;
     };
     const Case cases[] = {
-        {"flat", 0x02, 7718743439918571998ull},
-        {"textured", 0x01, 18322797532167780803ull},
-        {"wire", 0x10, 6242094318698577283ull},
-        {"flat with additive wire", 0x82, 13704332970004994350ull},
+        {"flat", MODE_FLAT, 7718743439918571998ull},
+        {"textured", MODE_TEXTURE, 18322797532167780803ull},
+        {"wire", MODE_WIRE, 6242094318698577283ull},
+        {"flat with additive wire", MODE_WIRE_ADD | MODE_FLAT, 13704332970004994350ull},
     };
     for (const Case& c : cases) {
         Frame frame(96, 64);
@@ -81,7 +87,7 @@ TEST(Render, GoldenFrames) {
         wire_colour = 0x808080;
         scene_render(scene, scene->cameras, 0, &frame.image);
         EXPECT_GT(nonzero_pixels(frame), 200u) << c.name;
-        EXPECT_EQ(frame.at(48, 32) != 0, c.mode != 0x10) << c.name << " (the square covers the centre)";
+        EXPECT_EQ(frame.at(48, 32) != 0, c.mode != MODE_WIRE) << c.name << " (the square covers the centre)";
         EXPECT_EQ(frame.at(1, 1), 0u) << c.name;
         EXPECT_EQ(frame.hash(), c.golden) << c.name;
     }
@@ -119,7 +125,7 @@ TEST(Render, GoldenAnimatedFrames) {
     d.nodes = {a, dummy, b, cam, target};
     d.last_frame = 20;
     Scene* scene = scene_from(d);
-    for (Material& m : scene->materials) m.mode |= 0x02;
+    for (Material& m : scene->materials) m.mode |= MODE_FLAT;
     const std::pair<float, uint64_t> frames[] = {
         {0, 15182091487056537575ull}, {7.5f, 17359694825580531363ull}, {20, 9717697681903802301ull}};
     for (const auto& [frame_number, golden] : frames) {
@@ -138,7 +144,7 @@ TEST(Render, FaceAcrossDifferentPlanesIsClippedToTheWholeTarget) {
     Scene3dsDesc d = square_scene();
     d.meshes = {square("wall", 50, 0, "mat")};
     Scene* scene = scene_from(d);
-    scene->materials[0].mode = 2;
+    scene->materials[0].mode = MODE_FLAT;
     scene->cameras[0].roll = 3;
     scene_render(scene, scene->cameras, 0, &frame.image);
     EXPECT_EQ(scene->visible_count, 2);
@@ -152,7 +158,7 @@ TEST(Render, NoCameraUsesIdentityViewAndDefaultFov) {
     d.cameras.clear();
     d.meshes[0] = square("sq", 1, 8, "mat");  // file y is the engine's z: in front of the origin
     Scene* scene = scene_from(d);
-    scene->materials[0].mode = 2;
+    scene->materials[0].mode = MODE_FLAT;
     scene_render(scene, nullptr, 0, &frame.image);
     EXPECT_EQ(last_fov, DEFAULT_FOV);
     EXPECT_NE(frame.at(32, 24), 0u);
@@ -169,7 +175,7 @@ TEST(Render, FlatLightingFromFirstLight) {
     Scene3dsDesc d = square_scene();
     d.lights = {{"omni", {0, 0, 0}, {1, 1, 1}, false}};
     Scene* scene = scene_from(d);
-    scene->materials[0].mode = 2;
+    scene->materials[0].mode = MODE_FLAT;
     const Vector3 facing{0, 0, -1};
     scene_render(scene, scene->cameras, 0, &frame.image);
     Face& face = scene->objects[0].faces[0];
@@ -186,7 +192,7 @@ TEST(Render, FlatLightingFromFirstLight) {
     }
     // A scene without lights is lit from its camera, so a square facing it is not dark.
     Scene* unlit = scene_from(square_scene());
-    unlit->materials[0].mode = 2;
+    unlit->materials[0].mode = MODE_FLAT;
     scene_render(unlit, unlit->cameras, 0, &frame.image);
     EXPECT_GE(face_colour_bits(unlit->objects[0].faces[0].colour) & 0xFF, 128u);
 }
@@ -198,8 +204,8 @@ TEST(Render, TransparentFacesAreSubmittedLast) {
     d.meshes = {square("front", 1, -1, "glass"), square("back", 1, 1, "solid")};
     d.cameras = {camera_at(5)};
     Scene* scene = scene_from(d);
-    scene->materials[0].mode = 0x02;
-    scene->materials[1].mode = 0x02;
+    scene->materials[0].mode = MODE_FLAT;
+    scene->materials[1].mode = MODE_FLAT;
     RecordingDriver driver;
     scene_render(scene, scene->cameras, 0, &frame.image);
     ASSERT_EQ(recorded.materials.size(), 4u);
@@ -207,8 +213,8 @@ TEST(Render, TransparentFacesAreSubmittedLast) {
     EXPECT_EQ(recorded.materials[1], &scene->materials[1]);
     EXPECT_EQ(recorded.materials[2], &scene->materials[0]);
     EXPECT_EQ(recorded.materials[3], &scene->materials[0]);
-    EXPECT_EQ(scene->materials[0].mode, 0x42);
-    EXPECT_EQ(recorded.modes, (std::vector<int32_t>{0x02, 0x42}));
+    EXPECT_EQ(scene->materials[0].mode, MODE_TRANSPARENT | MODE_FLAT);
+    EXPECT_EQ(recorded.modes, (std::vector<int32_t>{MODE_FLAT, MODE_TRANSPARENT | MODE_FLAT}));
     // Through the real driver the transparent square draws nothing.
     Frame real(32, 32);
     scene_render(scene, scene->cameras, 0, &real.image);
@@ -246,25 +252,18 @@ TEST(Render, HierarchyVisits) {
 }
 
 TEST(Render, InvalidSceneEndsWithTheEngineLine) {
-    ExitTrap trap;
     Scene empty{};
     Frame frame(8, 8);
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        scene_render(&empty, nullptr, 0, &frame.image);
-    } catch (const ExitTrap::Exit& e) {
-        status = e.status;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "3D Error: not a valid scene\n\n");
-    EXPECT_EQ(status, 1);
+    const Ending end = run_to_end([&] { scene_render(&empty, nullptr, 0, &frame.image); });
+    EXPECT_EQ(end.out, "3D Error: not a valid scene\n\n");
+    EXPECT_EQ(end.status, 1);
 }
 
 TEST(Render, ViewPlanesFollowSceneAndTarget) {
     // Two scenes with the same field of view: the second still gets its own planes.
     Scene* first = scene_from(square_scene());
     Scene* second = scene_from(square_scene());
-    first->materials[0].mode = second->materials[0].mode = 2;
+    first->materials[0].mode = second->materials[0].mode = MODE_FLAT;
     Frame small(64, 48);
     scene_render(first, first->cameras, 0, &small.image);
     const float small_scale = projection_scale_x;
@@ -279,6 +278,96 @@ TEST(Render, ViewPlanesFollowSceneAndTarget) {
     const double b = std::atan2(64.0, projection_scale_x) - 1e-6;
     EXPECT_FLOAT_EQ(second->view_planes[PLANE_LEFT][0], float(std::cos(b)));
     EXPECT_FLOAT_EQ(second->view_planes[PLANE_RIGHT][2], float(std::sin(b)));
+}
+
+// Filled in bands, a frame has the same pixels and depths for any thread count: heights
+// that the count does not divide, one-row bands and more threads than rows.
+TEST(Render, SameFrameForAnyThreadCount) {
+    std::vector<uint32_t> checker(TEXTURE_PIXELS);
+    for (int i = 0; i < TEXTURE_PIXELS; ++i) checker[i] = ((i >> 3) ^ (i >> 11)) & 1 ? 0xE0A040 : 0x2040C0;
+    Scene3dsDesc d;
+    d.materials = {{"near", "", std::nullopt, false}, {"far", "", std::nullopt, false}, {"glass", "", 30.0f, false}};
+    d.meshes = {square("a", 1.2f, 0, "near"), square("b", 3, 2, "far"), square("c", 0.7f, -1, "glass")};
+    // Seen at a slant: depth and texture coordinates change along every row and column.
+    d.cameras = {camera_at(4)};
+    d.cameras[0].position = {2.5f, -3, 1.5f};
+    const std::pair<int32_t, int32_t> sizes[] = {{64, 2}, {97, 13}, {160, 37}};
+    for (int32_t mode : {MODE_TEXTURE, MODE_FLAT, MODE_WIRE, MODE_WIRE_ADD | MODE_FLAT}) {
+        for (auto [w, h] : sizes) {
+            std::vector<uint32_t> pixels_one;
+            std::vector<float> depth_one;
+            for (int32_t threads : {1, 2, 3, 7, 16}) {
+                bands_start(threads);
+                Scene* scene = scene_from(d);
+                scene->cameras[0].roll = 17;
+                for (Material& m : scene->materials) m.mode = mode, m.texture = checker.data();
+                wire_colour = 0x605040;
+                Frame frame(w, h);
+                scene_render(scene, scene->cameras, 0, &frame.image);
+                if (threads == 1) {
+                    pixels_one = frame.pixels, depth_one = frame.depth;
+                    continue;
+                }
+                EXPECT_TRUE(frame.pixels == pixels_one) << mode << " " << w << "x" << h << ", " << threads;
+                EXPECT_TRUE(frame.depth == depth_one) << mode << " " << w << "x" << h << ", " << threads;
+            }
+            EXPECT_GT(std::count_if(pixels_one.begin(), pixels_one.end(), [](uint32_t p) { return p != 0; }), 8);
+        }
+    }
+    bands_start(1);
+}
+
+// A field of view outside (0, 180) degrees has no usable projection: 49 degrees is used.
+TEST(Render, FieldOfViewOutsideTheOpenRangeUsesTheDefault) {
+    Scene* scene = scene_from(square_scene());
+    scene->materials[0].mode = MODE_FLAT;
+    Frame frame(64, 48);
+    Camera camera = scene->cameras[0];
+    camera.fov = DEFAULT_FOV;
+    scene_render_geometry(scene, &camera, frame.pixels.data(), 0);
+    const float default_scale = projection_scale_x;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float fov : {0.0f, -30.0f, 180.0f, 250.0f, nan, inf, -inf}) {
+        camera.fov = fov;
+        scene_render_geometry(scene, &camera, frame.pixels.data(), 0);
+        EXPECT_EQ(last_fov, DEFAULT_FOV) << fov;
+        EXPECT_EQ(projection_scale_x, default_scale) << fov;
+    }
+    for (float fov : {0.5f, 179.5f}) {  // inside: used as given
+        camera.fov = fov;
+        scene_render_geometry(scene, &camera, frame.pixels.data(), 0);
+        EXPECT_EQ(last_fov, fov);
+        EXPECT_NE(projection_scale_x, default_scale) << fov;
+    }
+}
+
+// Sprites at projected points (the flares): on or behind the camera plane, or projected
+// beyond 1e8 pixels, nothing is placed.
+TEST(Render, PointProjectionSkipsPointsBehindAndBeyondRange) {
+    Frame frame(64, 48);  // centre (32, 24)
+    projection_scale_x = 100;
+    projection_scale_y = -100;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x, y, z;
+        bool placed;
+        int32_t sx, sy;
+    };
+    const Case cases[] = {
+        {0.5f, 0.25f, 2, true, 57, 11},  {-0.5f, 0, 1, true, -18, 24}, {0, 0, 0, false, 0, 0},
+        {0, 0, -1, false, 0, 0},         {0, 0, nan, false, 0, 0},     {1e7f, 0, 1, false, 0, 0},
+        {0, -9.9e5f, 1, true, 32, 99000024},  // just inside 1e8
+        {0, 1e30f, 1e-30f, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FillVertex v{};
+        v.x = c.x, v.y = c.y, v.z = c.z;
+        int32_t sx = 0, sy = 0;
+        EXPECT_EQ(point_project(v, &sx, &sy), c.placed) << c.x << "," << c.y << "," << c.z;
+        if (c.placed) {
+            EXPECT_EQ(std::pair(sx, sy), std::pair(c.sx, c.sy)) << c.x << "," << c.y << "," << c.z;
+        }
+    }
 }
 
 // Face submission on hand-made camera-space faces.
@@ -307,7 +396,7 @@ struct FaceFixture {
 
 TEST(FaceDraw, VertexBehindCameraGivesTwoFanTriangles) {
     Frame frame(64, 48);
-    FaceFixture f(2, {-0.2f, 0, 4}, {0.2f, 0, 4}, {0, 0.1f, -1});
+    FaceFixture f(MODE_FLAT, {-0.2f, 0, 4}, {0.2f, 0, 4}, {0, 0.1f, -1});
     EXPECT_EQ(f.v[2].outcode & 1u, 1u);
     RecordingDriver driver;
     face_draw(&f.face, f.scene, frame.pixels.data());
@@ -317,14 +406,14 @@ TEST(FaceDraw, VertexBehindCameraGivesTwoFanTriangles) {
         EXPECT_GT(p.z, 0.0f);
         EXPECT_TRUE(p.x >= -0.01f && p.x <= 64.01f && p.y >= -0.01f && p.y <= 48.01f) << p.x << "," << p.y;
     }
-    EXPECT_EQ(recorded.modes, std::vector<int32_t>{2});
+    EXPECT_EQ(recorded.modes, std::vector<int32_t>{MODE_FLAT});
     EXPECT_EQ(f.v[2].z, -1.0f);  // the face's own vertices are untouched
 }
 
 TEST(FaceDraw, FaceOutsideDifferentPlanesMayVanish) {
     Frame frame(64, 48);
     // Left of the left plane, right of the right plane and behind: no area survives.
-    FaceFixture f(2, {-100, 0, 1}, {100, 0, 1}, {0, 0, -5});
+    FaceFixture f(MODE_FLAT, {-100, 0, 1}, {100, 0, 1}, {0, 0, -5});
     RecordingDriver driver;
     face_draw(&f.face, f.scene, frame.pixels.data());
     EXPECT_TRUE(recorded.vertices.empty());
@@ -332,7 +421,7 @@ TEST(FaceDraw, FaceOutsideDifferentPlanesMayVanish) {
 
 TEST(FaceDraw, VertexAtZeroDepthNeverReachesTheFiller) {
     Frame frame(64, 48);
-    FaceFixture f(2, {0, 0, 0}, {0.5f, 0, 4}, {0, 0.5f, 4});
+    FaceFixture f(MODE_FLAT, {0, 0, 0}, {0.5f, 0, 4}, {0, 0.5f, 4});
     RecordingDriver driver;
     face_draw(&f.face, f.scene, frame.pixels.data());
     for (const FillVertex& p : recorded.vertices) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
@@ -341,7 +430,7 @@ TEST(FaceDraw, VertexAtZeroDepthNeverReachesTheFiller) {
 TEST(FaceDraw, WireEdges) {
     Frame frame(64, 48);
     wire_colour = 0x706050;
-    FaceFixture f(0x10, {-1, -1, 4}, {1, -1, 4}, {0, 1, 4});
+    FaceFixture f(MODE_WIRE, {-1, -1, 4}, {1, -1, 4}, {0, 1, 4});
     RecordingDriver driver;
     driver.driver.mode = 7;
     face_draw(&f.face, f.scene, frame.pixels.data());
@@ -354,12 +443,12 @@ TEST(FaceDraw, WireEdges) {
     // Additive edges after the fill: an edge shared by two faces adds up twice.
     Frame add(64, 48);
     wire_colour = 0x303030;
-    FaceFixture g(0x82, {-1, -1, 4}, {1, -1, 4}, {0, 1, 4});
-    FaceFixture h(0x82, {-1, -1, 4}, {1, -1, 4}, {0, -3, 4});
+    FaceFixture g(MODE_WIRE_ADD | MODE_FLAT, {-1, -1, 4}, {1, -1, 4}, {0, 1, 4});
+    FaceFixture h(MODE_WIRE_ADD | MODE_FLAT, {-1, -1, 4}, {1, -1, 4}, {0, -3, 4});
     current_driver = &raster32_driver;
     face_draw(&g.face, g.scene, add.pixels.data());
     face_draw(&h.face, h.scene, add.pixels.data());
-    EXPECT_EQ(raster32_driver.mode, 0x02);
+    EXPECT_EQ(raster32_driver.mode, MODE_FLAT);
     // The shared edge y = -1 at x = 0 projects to row 24 + scale / 4.
     const int row = int(24 + (-projection_scale_y) * 1 / 4);
     EXPECT_EQ(add.at(32, row), 0x404040u + 0x606060u) << "fill + two additive passes";

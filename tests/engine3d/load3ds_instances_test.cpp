@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "test_load3ds_fixture.h"
-#include "test_render_support.h"
+#include "load3ds_fixture.h"
+#include "render_fixture.h"
 
 namespace {
 

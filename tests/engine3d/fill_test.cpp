@@ -1,5 +1,5 @@
 // Triangle fillers: fill rule, depth rule, wrapping, the target guards, the modes that
-// nothing in the demo selects, and bit-identity with the plain reference.
+// nothing in the demo selects, and bit-identity of every mode with the independent reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine3d/fill_reference.h"
@@ -158,47 +159,96 @@ TEST(Fill, NeverWritesOutsideTheTarget) {
     EXPECT_EQ(r.at(39, 5), 9u);
 }
 
-// Fixed triangles of all shapes and sizes, with random attributes.
-std::vector<FillVertex> random_triangles(int count, int width, int height, uint32_t seed) {
+// Attributes that every mode reads, spread past the ranges the pixel rules clamp or wrap.
+FillVertex attributed(std::mt19937& rng, float x, float y) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    FillVertex f = vertex(x, y, 0.01f + unit(rng), unit(rng) * 600 - 100, unit(rng) * 600 - 100);
+    f.map2_u = unit(rng) * 600 - 100;
+    f.map2_v = unit(rng) * 600 - 100;
+    f.shade = unit(rng) * 360 - 50;
+    f.red = unit(rng) * 360 - 50;
+    f.green = unit(rng) * 360 - 50;
+    f.blue = unit(rng) * 360 - 50;
+    return f;
+}
+
+// Triangles of one kind, three vertices each, inside (or reaching past) a w x h target.
+std::vector<FillVertex> triangles_of_kind(const std::string& kind, float w, float h, uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto at = [&](float x, float y) { return attributed(rng, x, y); };
     std::vector<FillVertex> v;
-    for (int i = 0; i < count; ++i) {
-        const float size = i % 7 == 0 ? float(width) : i % 3 == 0 ? 60.0f : 12.0f;
-        const float cx = unit(rng) * width, cy = unit(rng) * height;
-        for (int k = 0; k < 3; ++k) {
-            FillVertex f = vertex(std::clamp(cx + (unit(rng) - 0.5f) * size, 0.0f, float(width)),
-                                  std::clamp(cy + (unit(rng) - 0.5f) * size, 0.0f, float(height)),
-                                  0.01f + unit(rng), unit(rng) * 600 - 100, unit(rng) * 600 - 100);
-            if (i % 11 == 0 && k == 2) f.y = v.back().y;  // flat tops and bottoms
-            v.push_back(f);
+    for (int i = 0; i < 40; ++i) {
+        const float x = unit(rng) * w, y = unit(rng) * h, size = 8 + unit(rng) * 80;
+        if (kind == "flat top") {
+            v.insert(v.end(), {at(x, y), at(x + size, y), at(x + unit(rng) * size, y + size)});
+        } else if (kind == "flat bottom") {
+            v.insert(v.end(), {at(x, y), at(x - size, y + size), at(x + size * unit(rng), y + size)});
+        } else if (kind == "sub-pixel") {
+            v.insert(v.end(), {at(x, y), at(x + unit(rng), y + unit(rng) * 0.5f), at(x + unit(rng) * 0.5f, y + unit(rng))});
+        } else if (kind == "on pixel centres") {
+            // Corners on or one 16.16 step beside pixel centres; a vertical left or right edge.
+            auto snap = [&](float f) { return std::round(f) + float(int(rng() % 3) - 1) / 65536.0f; };
+            const float x0 = snap(x), x1 = snap(x + size), y0 = snap(y), y1 = snap(y + size);
+            if (i % 2) v.insert(v.end(), {at(x0, y0), at(x1, snap(y + size / 2)), at(x0, y1)});
+            else v.insert(v.end(), {at(x1, y0), at(x1, y1), at(x0, snap(y + size / 2))});
+        } else if (kind == "wider than 1024") {
+            const float left = unit(rng) * (w - 1100);
+            v.insert(v.end(), {at(left, y * 0.5f), at(left + 1030 + unit(rng) * (w - left - 1030), y * 0.5f + 3),
+                               at(left + unit(rng) * 40, y + 10)});
+        } else if (kind == "left of and above") {
+            v.insert(v.end(), {at(-size * 20 * unit(rng), -size * unit(rng)), at(x, -5 * unit(rng)), at(x * 0.5f, y)});
+        } else if (kind == "past right and bottom") {
+            v.insert(v.end(), {at(x, y), at(w + size, y + 1), at(x + 2, h + size * unit(rng))});
+        } else {  // mixed: any shape anywhere, some covering the whole target
+            const float s = i % 7 == 0 ? w : size;
+            for (int k = 0; k < 3; ++k) v.push_back(at(x + (unit(rng) - 0.5f) * s, y + (unit(rng) - 0.5f) * s));
         }
     }
     return v;
 }
 
-TEST(Fill, BitIdenticalToReference) {
-    std::vector<uint32_t> tex(TEXTURE_PIXELS);
-    std::mt19937 rng(3);
+// Every filler against the independent reference, bit for bit in pixels and depth, on each
+// kind of triangle; triangles of a kind overlap, so the depth test decides too.
+TEST(Fill, EveryModeMatchesTheReference) {
+    constexpr int32_t W = 1400, H = 72;  // wide enough for spans beyond 1024 pixels
+    std::mt19937 rng(5);
+    std::vector<uint32_t> tex(TEXTURE_PIXELS), tex2(TEXTURE_PIXELS);
     for (auto& p : tex) p = rng() & 0xFFFFFF;
+    for (auto& p : tex2) p = rng() & 0xFFFFFF;
+    std::vector<uint8_t> table(256 * 256);
+    for (auto& e : table) e = uint8_t(rng());
     Material m{};
     m.texture = tex.data();
-    const auto tris = random_triangles(600, 160, 120, 11);
-    Target fast(160, 120), ref(160, 120);
-    for (size_t i = 0; i < tris.size(); i += 3) {
-        FillVertex a = tris[i], b = tris[i + 1], c = tris[i + 2];
-        const uint32_t colour = uint32_t(i * 2654435761u) & 0xFFFFFF;
-        if (i % 2) {
-            fill_texture(&a, &b, &c, 0, nullptr, &m, fast.pixels(), fast.depth());
-            fill_reference_texture(&tris[i], &tris[i + 1], &tris[i + 2], tex.data(), ref.pixels(), ref.depth());
-        } else {
-            fill_flat(&a, &b, &c, colour, nullptr, nullptr, fast.pixels(), fast.depth());
-            fill_reference_flat(&tris[i], &tris[i + 1], &tris[i + 2], colour, ref.pixels(), ref.depth());
+    m.texture2 = tex2.data();
+    const std::pair<int32_t, TriangleFiller> fillers[] = {
+        {MODE_TEXTURE, fill_texture},          {MODE_FLAT, fill_flat},
+        {MODE_TEXTURE_TABLE, fill_texture_table}, {MODE_TEXTURE_SHADE, fill_texture_shade},
+        {MODE_TEXTURE2, fill_texture2},        {MODE_TEXTURE_ADD, fill_texture_add},
+        {MODE_VARIANT_FLAT, fill_flat},        {MODE_DEPTH, fill_depth},
+        {MODE_COLOUR, fill_colour},            {MODE_TEXTURE_COLOUR, fill_texture_colour},
+    };
+    const char* kinds[] = {"flat top",          "flat bottom",           "sub-pixel", "on pixel centres",
+                           "wider than 1024",   "left of and above",     "past right and bottom", "mixed"};
+    uint32_t seed = 1;
+    for (const char* kind : kinds) {
+        const auto tris = triangles_of_kind(kind, W, H, seed++);
+        for (const auto& [mode, fill] : fillers) {
+            Target fast(W, H), ref(W, H);
+            for (size_t i = 0; i < tris.size(); i += 3) {
+                FillVertex a = tris[i], b = tris[i + 1], c = tris[i + 2];
+                const uint32_t colour = i % 5 == 0 ? 300 + uint32_t(i) : uint32_t(i * 2654435761u) & 0xFFFFFF;
+                fill(&a, &b, &c, colour, table.data(), &m, fast.pixels(), fast.depth());
+                fill_reference(mode, &tris[i], &tris[i + 1], &tris[i + 2], colour, table.data(), &m, ref.pixels(),
+                               ref.depth());
+            }
+            const size_t bytes = size_t(W) * H * 4;
+            EXPECT_EQ(0, std::memcmp(fast.pixels(), ref.pixels(), bytes)) << kind << ", mode " << mode;
+            EXPECT_EQ(0, std::memcmp(fast.depth(), ref.depth(), bytes)) << kind << ", mode " << mode;
+            EXPECT_LT(std::count(fast.depth(), fast.depth() + size_t(W) * H, 0.0f), W * H) << kind << " drew nothing";
+            EXPECT_TRUE(fast.guards_intact()) << kind << ", mode " << mode;
         }
     }
-    EXPECT_EQ(0, std::memcmp(fast.pixels(), ref.pixels(), 160 * 120 * 4));
-    EXPECT_EQ(0, std::memcmp(fast.depth(), ref.depth(), 160 * 120 * 4));
-    EXPECT_GT(fast.count(0), 0);  // not everything covered: the comparison sees edges
 }
 
 TEST(Fill, FlatDepthStepsMatchOneAddPerPixel) {
@@ -217,7 +267,7 @@ TEST(Fill, FlatDepthStepsMatchOneAddPerPixel) {
         std::fill(fast.depth(), fast.depth() + 256 * 64, 0.0f);
         std::fill(ref.depth(), ref.depth() + 256 * 64, 0.0f);
         fill_flat(&a, &b, &c, 1, nullptr, nullptr, fast.pixels(), fast.depth());
-        fill_reference_flat(&v[0], &v[1], &v[2], 1, ref.pixels(), ref.depth());
+        fill_reference(MODE_FLAT, &v[0], &v[1], &v[2], 1, nullptr, nullptr, ref.pixels(), ref.depth());
         ASSERT_EQ(0, std::memcmp(fast.depth(), ref.depth(), 256 * 64 * 4)) << "triangle " << i;
     }
 }
@@ -249,6 +299,7 @@ TEST(Fill, ModesWithoutDemoUse) {
         uint32_t colour;
         uint32_t expected;  // pixel at (2, 2)
         bool depth_written;
+        float red = 10.5f, green = 20.5f, blue = 30.5f;
     };
     const Case cases[] = {
         {"flat 34", fill_flat, &m, nullptr, 0x445566, 0x445566, true},
@@ -262,6 +313,10 @@ TEST(Fill, ModesWithoutDemoUse) {
         {"add 9 without texture2", fill_texture_add, &m, nullptr, 0, 0x102030, true},
         {"depth 35", fill_depth, &m, nullptr, 0, 0, true},
         {"colour 36", fill_colour, &m, nullptr, 0, 30u << 16 | 20u << 8 | 10u, true},
+        // Channels beyond 0..255 clamp instead of spilling into their neighbours.
+        {"colour 36 out of range", fill_colour, &m, nullptr, 0, 0u << 16 | 255u << 8 | 255u, true, 300, 1000, -20},
+        {"colour table 37 out of range", fill_texture_colour, &m, table.data(), 0,
+         uint32_t(127 + 1) << 16 | uint32_t(0 + 2) << 8 | (127 + 3), true, 1000, -7, 256},
         {"colour table 37", fill_texture_colour, &m, table.data(), 0,
          uint32_t(5 + 1) << 16 | uint32_t(10 + 2) << 8 | (15 + 3), true},
         {"nothing", fill_nothing, &m, nullptr, 0x445566, 0, false},
@@ -270,6 +325,7 @@ TEST(Fill, ModesWithoutDemoUse) {
     for (const Case& c : cases) {
         Target t(8, 8);
         FillVertex a = v(0, 0), b = v(8, 0), d = v(0, 8);
+        for (FillVertex* p : {&a, &b, &d}) p->red = c.red, p->green = c.green, p->blue = c.blue;
         c.fill(&a, &b, &d, c.colour, c.table, c.material, t.pixels(), t.depth());
         EXPECT_EQ(t.at(2, 2), c.expected) << c.name;
         EXPECT_EQ(t.depth()[2 * 8 + 2], c.depth_written ? 0.5f : 0.0f) << c.name;

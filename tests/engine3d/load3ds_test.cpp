@@ -15,7 +15,7 @@
 #include "content/lib/pcx_write.h"
 #include "engine3d/animate.h"
 #include "engine3d/raster_driver.h"
-#include "test_load3ds_fixture.h"
+#include "load3ds_fixture.h"
 
 namespace {
 
