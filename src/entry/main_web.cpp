@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "demo/demo.h"
-#include "platform/web/web.h"
 #include "entry/entry.h"
+#include "platform/web/web.h"
 
 namespace {
 
@@ -140,12 +140,14 @@ void page_options() {
             p = *end == ',' ? end + 1 : end;
         }
         std::sort(run.ticks.begin(), run.ticks.end());
-        if (web_page_param("step", value, sizeof value)) run.step_ticks = std::max(1LL, std::atoll(value));
+        if (web_page_param("step", value, sizeof value)) run.step_ticks = std::clamp(std::atoll(value), 1LL, 1000000LL);
         // step ticks of 1/60 s a frame: k frames read floor(k * step * 1000 / 60) ms.
         web_clock_step_per_present(uint32_t(run.step_ticks * 1000), 60);
     }
-    if (run.report || run.test) web_report_open();
-    if (run.report || run.test) web_set_present_hook(page_present, nullptr);
+    if (run.report || run.test) {
+        web_report_open();
+        web_set_present_hook(page_present, nullptr);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The browser's side of the web platform layer: the canvas, the setup form, the message
 // overlay and the report; keys; the screen wake lock; the sound kit on Web Audio; the
-// browser's decoders. The show (virrastel.js) calls virrPage from its web layer; index.html
-// loads this file first, so Module is ready when the show's script runs.
+// browser's decoders. The show (virrastel.js, which this file loads once Module is ready)
+// calls virrPage from its web layer.
 'use strict';
 
 const virrPage = (() => {
@@ -114,7 +114,7 @@ const virrPage = (() => {
   // ---- the report ----
 
   const report = $('virr-report');
-  let reportLines = [''];
+  const reportLines = [''];
   const reportShow = () => { report.textContent = reportLines.join('\n'); };
 
   // ---- the end: after Escape (status 0), or an error the program reported ----
@@ -259,6 +259,7 @@ const virrPage = (() => {
       return audioMake(rate) !== null;
     },
     audioRunning(running) {
+      audioWanted = running;
       if (!audio) return;
       if (running) audio.resume().catch(() => {});
       else audio.suspend().catch(() => {});
@@ -435,3 +436,15 @@ var Module = {
   onExit: (status) => virrPage.ended(status),
   onAbort: (what) => virrPage.ended(String(what)),
 };
+
+// The program itself, unless the browser lacks what the page cannot do without.
+const virrMissing = ['WebAssembly', 'DecompressionStream', 'createImageBitmap', 'OfflineAudioContext']
+  .filter((name) => !(name in window));
+if (virrMissing.length) {
+  virrPage.ended(`this browser lacks ${virrMissing.join(', ')}`);
+} else {
+  const program = document.createElement('script');
+  program.src = 'virrastel.js';
+  program.onerror = () => virrPage.ended('virrastel.js could not be loaded');
+  document.body.append(program);
+}
