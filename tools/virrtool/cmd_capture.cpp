@@ -185,13 +185,16 @@ std::string duration_text(double seconds) {
 // expected count, frames per second of wall time, and the time left at that rate.
 void progress_draw(Capture& c) {
     if (!c.show_progress) return;
+    bool show_began = false;
     if (c.expected_frames == 0 && demo_segment >= 1) {
         int64_t ticks = 0;
         for (int32_t k = 1; k <= SEGMENT_COUNT; k++) ticks += segment_end(k);
         c.expected_frames = c.frame_index + ticks_to_frames(ticks, c.options.fps) + c.end_frames_wanted;
+        show_began = true;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now - c.last_drawn < std::chrono::milliseconds(250)) return;
+    // The first line with a total is drawn at once: a short capture can end within one interval.
+    if (!show_began && now - c.last_drawn < std::chrono::milliseconds(250)) return;
     c.last_drawn = now;
     const double elapsed = std::chrono::duration<double>(now - c.started).count();
     const double rate = elapsed > 0 ? double(c.frame_index) / elapsed : 0.0;
