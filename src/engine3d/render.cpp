@@ -9,6 +9,7 @@
 #include "engine3d/render_submit.h"
 #include "engine3d/scene.h"
 #include "resources/bands.h"
+#include "resources/frame_pass.h"
 #include "resources/image.h"
 #include "resources/memory.h"
 #include "engine3d/raster_driver.h"
@@ -195,7 +196,10 @@ void scene_render_geometry(Scene* scene, Camera* camera, uint32_t* pixels, float
             face_submit(face, scene, &frame_list);
     }
     for (int32_t i = 0; i < scene->deferred_count; ++i) face_submit(scene->deferred_faces[i], scene, &frame_list);
-    bands_for(render_height, [](int32_t first, int32_t end) { draw_list_run(&frame_list, first, end); });
+    // A band's fill writes only its own rows: what the frame pass keeps for them (the
+    // clears, the background) is drawn in the same band, just before.
+    frame_pass_run_with(render_height, [](void*, int32_t first, int32_t end) { draw_list_run(&frame_list, first, end); },
+                        nullptr);
 }
 
 void scene_render(Scene* scene, Camera* camera, float frame, Image* target) {

@@ -5,6 +5,7 @@
 #include "engine3d/raster.h"
 #include "engine3d/render.h"
 #include "engine3d/render_project.h"
+#include "resources/frame_pass.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ void draw_list_run(const DrawList* list, int32_t first, int32_t end) {
 }
 
 void face_draw(Face* face, Scene* scene, uint32_t* pixels) {
+    frame_pass_flush();  // drawn at once: after what a frame pass keeps
     draw_list_begin(&single_face, pixels, current_driver->depth_buffer);
     face_submit(face, scene, &single_face);
     draw_list_run(&single_face, 0, INT32_MAX);

@@ -1,5 +1,7 @@
 #include "resources/bands.h"
 
+#include "resources/frame_pass.h"
+
 #include <pthread.h>
 #ifndef __EMSCRIPTEN__
 #include <xmmintrin.h>
@@ -26,11 +28,10 @@ inline void spin_pause() {
 #endif
 }
 
-// Each operation is cut into this many strips of rows per thread, and the threads take
+// Each operation is cut into BANDS_STRIPS_PER_THREAD strips of rows per thread, and the threads take
 // strips in turn from one counter: a thread whose rows are quick to draw, or that the
 // system lets run while another waits for a core, takes more of them. The caller never
 // waits for a worker that has not started, only for strips being drawn.
-constexpr int32_t STRIPS_PER_THREAD = 4;
 
 // One job at a time, described by one word: its generation (bits 32-63), its number of
 // strips (bits 16-31) and the next strip to take (bits 0-15). Taking a strip is one
@@ -175,14 +176,36 @@ void bands_stop() { pool.stop(); }
 
 void bands_run(int32_t rows, BandWork work, void* context) {
     if (rows <= 0) return;
-    if (band_count == 1 || inside_band) return work(context, 0, rows);
+    if (inside_band) return work(context, 0, rows);
+    // What a frame pass keeps was called first, so it is drawn first.
+    frame_pass_flush();
+    if (band_count == 1) return work(context, 0, rows);
+    bands_run_strips(rows, band_count * BANDS_STRIPS_PER_THREAD, work, context);
+}
+
+void bands_run_strips(int32_t rows, int32_t strips, BandWork work, void* context) {
+    if (rows <= 0) return;
+    if (inside_band) return work(context, 0, rows);
+    strips = std::clamp(std::min(strips, rows), 1, 0xFFFF);
+    if (band_count == 1) {
+        // One thread takes the strips in order.
+        inside_band = true;
+        for (int32_t strip = 0; strip < strips; ++strip) {
+            const int32_t first = int32_t(int64_t(rows) * strip / strips);
+            const int32_t end = int32_t(int64_t(rows) * (strip + 1) / strips);
+            if (first < end) work(context, first, end);
+        }
+        inside_band = false;
+        return;
+    }
     pool.rows = rows;
     pool.work = work;
     pool.context = context;
-    const int32_t strips = std::min(rows, band_count * STRIPS_PER_THREAD);
     pool.strips_done.store(0, std::memory_order_relaxed);
     const uint32_t generation = generation_of(pool.job.load(std::memory_order_relaxed)) + 1;
     publish(uint64_t(generation) << 32 | uint64_t(strips) << 16);
     run_strips(generation);
     wait_until(pool.done, [=] { return pool.strips_done.load(std::memory_order_acquire) == strips; });
 }
+
+bool bands_inside() { return inside_band; }

@@ -10,8 +10,11 @@
 // With one thread there are no workers: everything runs on the calling thread.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 constexpr int32_t BANDS_MAX = 16;
+// Each operation is cut into this many strips of rows per thread (bands.cpp says why).
+constexpr int32_t BANDS_STRIPS_PER_THREAD = 4;
 
 // Threads that draw a frame (the calling thread and band_count - 1 workers); 1 until
 // bands_start.
@@ -33,6 +36,11 @@ void bands_stop();
 // strip, or with one thread, it runs all rows at once on the calling thread.
 using BandWork = void (*)(void* context, int32_t first, int32_t end);
 void bands_run(int32_t rows, BandWork work, void* context);
+// The same cut into `strips` strips (at most 65535; one thread takes them in order). It
+// does not first run what an open frame pass keeps (frame_pass.h): bands_run does.
+void bands_run_strips(int32_t rows, int32_t strips, BandWork work, void* context);
+// True on a thread while it draws a strip.
+bool bands_inside();
 
 // Runs work over `count` items (words of a buffer) cut into band_count nearly equal parts.
 // Small counts run at once on the calling thread.
@@ -42,16 +50,24 @@ void bands_split(uint32_t count, F&& f);
 // The same for any callable f(first, end).
 template <class F>
 void bands_for(int32_t rows, F&& f) {
-    bands_run(rows, [](void* context, int32_t first, int32_t end) { (*static_cast<F*>(context))(first, end); },
-              static_cast<void*>(&f));
+    using Work = std::remove_reference_t<F>;
+    bands_run(rows, [](void* context, int32_t first, int32_t end) { (*static_cast<Work*>(context))(first, end); },
+              const_cast<void*>(static_cast<const void*>(&f)));
 }
 
 // Below this many items an operation is not worth waking the workers for.
 constexpr uint32_t BANDS_MIN_ITEMS = 16384;
 
+// Runs what an open frame pass keeps (frame_pass.h).
+void frame_pass_flush();
+
 template <class F>
 void bands_split(uint32_t count, F&& f) {
-    if (count < BANDS_MIN_ITEMS) return f(uint32_t(0), count);
+    if (count < BANDS_MIN_ITEMS) {
+        // After what a frame pass keeps, as it was called first.
+        frame_pass_flush();
+        return f(uint32_t(0), count);
+    }
     const uint64_t n = uint64_t(band_count);
     bands_for(band_count, [&](int32_t first, int32_t end) {
         f(uint32_t(count * uint64_t(first) / n), uint32_t(count * uint64_t(end) / n));

@@ -9,6 +9,7 @@
 #endif
 
 #include "resources/bands.h"
+#include "resources/frame_pass.h"
 #include "resources/blit_rows.h"
 #include "resources/memory.h"
 
@@ -49,15 +50,22 @@ static BlitSpan blit_clip(int32_t x, int32_t y, const Image& src, const Image& d
 
 // Runs rows(first, end) over the span's rows (0 = its first row), cut where the bands of
 // the destination's rows are cut, so each thread writes the destination rows it always
-// writes.
+// writes. Within a frame pass the blit is kept (whatever its size, to keep its place
+// among the others), so rows holds copies of what it draws with.
 template <class Rows>
 static void span_bands(const BlitSpan& span, const Image& dst, Rows rows) {
-    if (uint64_t(span.width) * span.height < BANDS_MIN_ITEMS) return rows(0u, span.height);
-    bands_for(int32_t(dst.height), [&](int32_t first, int32_t end) {
+    if (span.height == 0) return;
+    auto cut = [span, rows](int32_t first, int32_t end) {
         const uint32_t top = std::max(uint32_t(first), span.dst_y);
         const uint32_t bottom = std::min(uint32_t(end), span.dst_y + span.height);
         if (top < bottom) rows(top - span.dst_y, bottom - span.dst_y);
-    });
+    };
+    if (frame_pass_takes_rows(int32_t(dst.height))) return frame_pass_keep(cut);
+    if (uint64_t(span.width) * span.height < BANDS_MIN_ITEMS) {
+        frame_pass_flush();
+        return rows(0u, span.height);
+    }
+    bands_for(int32_t(dst.height), cut);
 }
 
 // The source and destination rows of span row `row`.
@@ -70,7 +78,7 @@ static uint32_t* destination_row(const BlitSpan& span, const Image& dst, uint32_
 
 void image_blit_keyed(int32_t x, int32_t y, const Image& src, const Image& dst) {
     const BlitSpan span = blit_clip(x, y, src, dst);
-    span_bands(span, dst, [&](uint32_t first, uint32_t end) {
+    span_bands(span, dst, [=](uint32_t first, uint32_t end) {
         for (uint32_t row = first; row < end; row++)
             blit_row_keyed(source_row(span, src, row), destination_row(span, dst, row), span.width);
     });
@@ -78,7 +86,7 @@ void image_blit_keyed(int32_t x, int32_t y, const Image& src, const Image& dst) 
 
 void image_blit_fade(int32_t x, int32_t y, uint8_t level, const Image& src, const Image& dst) {
     const BlitSpan span = blit_clip(x, y, src, dst);
-    span_bands(span, dst, [&](uint32_t first, uint32_t end) {
+    span_bands(span, dst, [=](uint32_t first, uint32_t end) {
         for (uint32_t row = first; row < end; row++)
             blit_row_fade(source_row(span, src, row), destination_row(span, dst, row), span.width, level);
     });
@@ -91,7 +99,7 @@ void image_blit_fade_map(int32_t x, int32_t y, int32_t bias, const Image& src, c
                               dst.height);
     // Beyond +-256 the clamped level no longer changes; this also keeps the sum in range.
     bias = std::clamp(bias, -256, 256);
-    span_bands(span, dst, [&](uint32_t first, uint32_t end) {
+    span_bands(span, dst, [=](uint32_t first, uint32_t end) {
         for (uint32_t row = first; row < end; row++)
             blit_row_fade_map(source_row(span, src, row), source_row(span, map, row), destination_row(span, dst, row),
                               span.width, bias);
@@ -103,14 +111,14 @@ void image_blit_add(int32_t x, int32_t y, const Image& src, const Image& dst, ui
     // This one stops one short of the right and bottom edges.
     BlitSpan span = blit_clip(x, y, src.width, src.height, int64_t(dst.width) - 1, int64_t(dst.height) - 1);
     const uint32_t levels = uint32_t(level_blue) | uint32_t(level_green) << 8 | uint32_t(level_red) << 16;
-    span_bands(span, dst, [&](uint32_t first, uint32_t end) {
+    span_bands(span, dst, [=](uint32_t first, uint32_t end) {
         for (uint32_t row = first; row < end; row++)
             blit_row_add(source_row(span, src, row), destination_row(span, dst, row), span.width, levels);
     });
 }
 
 void pixels_copy(uint32_t* dst, const uint32_t* src, uint32_t bytes) {
-    bands_split(bytes / 4, [=](uint32_t first, uint32_t end) {
+    frame_words(bytes / 4, [=](uint32_t first, uint32_t end) {
         std::memcpy(dst + first, src + first, size_t(end - first) * 4);
     });
 }
@@ -126,11 +134,11 @@ static void words_fill(uint32_t* dst, uint32_t value, uint32_t count) {
 }
 
 void pixels_fill(uint32_t* dst, uint32_t value, uint32_t bytes) {
-    bands_split(bytes / 4, [=](uint32_t first, uint32_t end) { words_fill(dst + first, value, end - first); });
+    frame_words(bytes / 4, [=](uint32_t first, uint32_t end) { words_fill(dst + first, value, end - first); });
 }
 
 void pixels_invert(const uint32_t* src, uint32_t* dst, uint32_t count) {
-    bands_split(count, [=](uint32_t first, uint32_t end) { blit_row_invert(src + first, dst + first, end - first); });
+    frame_words(count, [=](uint32_t first, uint32_t end) { blit_row_invert(src + first, dst + first, end - first); });
 }
 
 void image_resample(Image& image, const Image& reference, int32_t design_width, int32_t design_height) {

@@ -6,6 +6,7 @@
 
 #include "engine3d/raster.h"
 #include "resources/bands.h"
+#include "resources/frame_pass.h"
 #include "resources/memory.h"
 #include "shell/display.h"
 
@@ -54,7 +55,7 @@ static void raster32_present(const uint32_t* pixels) {
         if (screen_bpp == 8) palette_332_load();
         if (pitch == surface_width) {
             // Only an 8-bit surface without row padding: one run, a part per thread.
-            bands_split(uint32_t(screen_width) * uint32_t(screen_height),
+            frame_words(uint32_t(screen_width) * uint32_t(screen_height),
                         [=](uint32_t first, uint32_t end) { convert(dst + first, src + first, int32_t(end - first)); });
         } else {
             // Row by row into the surface's pitch, a band of rows per thread; padding bytes are
@@ -62,19 +63,21 @@ static void raster32_present(const uint32_t* pixels) {
             // rows and columns stop at the frame's size.
             const int32_t rows = surface_height < screen_height ? surface_height : screen_height;
             const int32_t columns = surface_width < screen_width ? surface_width : screen_width;
-            bands_for(rows, [=](int32_t first, int32_t end) {
+            frame_rows(rows, [=](int32_t first, int32_t end) {
                 for (int32_t y = first; y < end; y++)
                     convert(dst + size_t(y) * size_t(pitch), src + size_t(y) * size_t(screen_width), columns);
             });
         }
     }
+    // The frame's layers and its conversion, strip by strip, before it is shown.
+    frame_pass_end();
     display_present();
 }
 
 // Clears screen-sized buffers, a band of words per thread.
 static void clear_words(void* buffer) {
     uint32_t* words = static_cast<uint32_t*>(buffer);
-    bands_split(uint32_t(screen_width) * uint32_t(screen_height), [=](uint32_t first, uint32_t end) {
+    frame_words(uint32_t(screen_width) * uint32_t(screen_height), [=](uint32_t first, uint32_t end) {
         words_clear(words + first, (end - first) * 4);
     });
 }
@@ -84,6 +87,8 @@ static void raster32_clear_frame(uint32_t* pixels) { clear_words(pixels ? pixels
 static void raster32_clear_depth(float* depth) { clear_words(depth ? depth : raster32_driver.depth_buffer); }
 
 static void raster32_shutdown() {
+    // What an open pass keeps draws into these blocks: it runs before they go.
+    frame_pass_end();
     mm_free(raster32_driver.frame_buffer);
     mm_free(raster32_driver.depth_buffer);
     // Nothing may draw into the released blocks afterwards.

@@ -12,6 +12,7 @@
 
 #include "resources/bands.h"
 #include "resources/blit.h"
+#include "resources/frame_pass.h"
 
 namespace {
 
@@ -90,6 +91,57 @@ TEST(Bands, TwoDimensionalOperationsGiveTheSameBitsForAnyThreadCount) {
                 EXPECT_TRUE(banded[i] == one[i]) << "operation " << i << " at " << w << "x" << h << ", " << threads
                                                  << " threads";
         }
+    }
+}
+
+// A chain of operations where each reads what the one before wrote, drawn with `threads`,
+// inside a frame pass or not. Between the kept ones: work in bands of its own (the pass
+// must run what it keeps first), a blit too small for the workers, an operation over
+// another number of rows, and work run with what the pass keeps (as the scene's fill).
+std::vector<uint32_t> draw_chain(int32_t threads, uint32_t w, uint32_t h, bool in_pass) {
+    Threads pool(threads);
+    std::mt19937 rng(w * 7 + h);
+    std::vector<uint32_t> frame(size_t(w) * h), negative(frame.size()), src(frame.size()), tall(size_t(w) * (h + 1));
+    for (uint32_t& p : src) p = rng() % 4 ? rng() : 0;
+    const Image f = image_wrap(w, h, frame.data()), n = image_wrap(w, h, negative.data()),
+                s = image_wrap(w, h, src.data()), t = image_wrap(w, h + 1, tall.data());
+    const Image dot = image_wrap(3, 2, src.data());
+    const uint32_t bytes = w * h * 4;
+    if (in_pass) frame_pass_begin(int32_t(h), w);
+    pixels_fill(frame.data(), 0x203040, bytes);
+    image_blit_keyed(1, -1, s, f);
+    bands_for(int32_t(h), [&](int32_t first, int32_t end) {
+        for (size_t i = size_t(first) * w; i < size_t(end) * w; ++i) frame[i] += 0x010101;
+    });
+    image_blit_add(2, 1, dot, f, 255, 128, 0);
+    pixels_invert(frame.data(), negative.data(), w * h);
+    image_blit_fade(0, 0, 90, n, f);
+    image_blit_keyed(0, 0, f, t);  // another height: at once, after the kept ones
+    uint32_t* pixels = frame.data();
+    frame_rows(int32_t(h), [=](int32_t first, int32_t end) {
+        for (size_t i = size_t(first) * w; i < size_t(end) * w; ++i) pixels[i] ^= 0x00FF00;
+    });
+    std::pair<uint32_t*, uint32_t> rows_of_frame{frame.data(), w};
+    frame_pass_run_with(
+        int32_t(h),
+        [](void* context, int32_t first, int32_t end) {
+            auto& c = *static_cast<std::pair<uint32_t*, uint32_t>*>(context);
+            for (size_t i = size_t(first) * c.second; i < size_t(end) * c.second; ++i) c.first[i] = c.first[i] * 3 + 1;
+        },
+        &rows_of_frame);
+    image_blit_fade(-2, 3, 10, s, f);
+    if (in_pass) frame_pass_end();
+    frame.insert(frame.end(), tall.begin(), tall.end());
+    return frame;
+}
+
+TEST(Bands, AFramePassDrawsTheSameBitsAsEachOperationInTurn) {
+    // 40000 words a row: strips of one row; 37 rows: not a multiple of any thread count.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{17000, 1}, {40000, 5}, {701, 37}, {64, 300}};
+    for (auto [w, h] : sizes) {
+        const auto reference = draw_chain(1, w, h, false);
+        for (int32_t threads : {1, 2, 3, 7})
+            EXPECT_TRUE(draw_chain(threads, w, h, true) == reference) << w << "x" << h << ", " << threads << " threads";
     }
 }
 

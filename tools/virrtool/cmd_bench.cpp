@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "resources/bands.h"
 #include "resources/blit.h"
+#include "resources/frame_pass.h"
 #include "shell/display.h"
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
@@ -117,6 +118,7 @@ int run_bench(int argc, char** argv) {
             demo_segment_t = t;
             clock_to_ticks(int64_t(segment_start) + t);
             Clock::time_point begin = Clock::now();
+            frame_pass_begin(screen_height, uint32_t(screen_width));
             current_driver->clear_depth(nullptr);
             if (segment_clears_frame(k)) current_driver->clear_frame(nullptr);
             segment_draw(k, t);
