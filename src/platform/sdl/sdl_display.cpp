@@ -1,7 +1,8 @@
 // The SDL2 display: one window and a surface in the mode's own pixel format, shown through
 // the window's own surface (shared-memory images on X11): no GL, no texture. A frame of the
 // window's size in the window's format is written straight into the window surface; any
-// other goes through the mode surface and is scaled (frame_scale) into the window.
+// other goes through the mode surface and is scaled (frame_scale) into the window. The
+// update itself runs on the present thread, overlapping the next frame's drawing.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -11,6 +12,7 @@
 #include "platform/mode_list.h"
 #include "platform/platform.h"
 #include "platform/sdl/frame_scale.h"
+#include "platform/sdl/present_thread.h"
 #include "platform/setup_art.h"
 
 namespace {
@@ -290,6 +292,10 @@ bool plat_surface_exists() { return surface != nullptr; }
 
 PlatLockResult plat_surface_lock(PlatLock* lock) {
     if (!surface) return PLAT_LOCK_FAILED;
+    // The last frame must have left the window surface before this one is written; the
+    // window's events are fetched here, while no update runs.
+    present_thread_wait();
+    SDL_PumpEvents();
     // Asked again every frame: a resized window gets a new window surface.
     placement = placement_now();
     if (placement.direct) {
@@ -331,7 +337,7 @@ void plat_surface_show() {
     if (!p.target) return;
     borders_clear(p.target, p.frame);
     if (!p.direct) frame_scale_into(p);
-    SDL_UpdateWindowSurface(window);
+    present_thread_show(window);
 }
 
 void plat_palette_set(const uint8_t* rgb6) {
@@ -347,6 +353,7 @@ void plat_palette_get(uint8_t* rgb6) {
 }
 
 void plat_display_release() {
+    present_thread_stop();
     surface_free(scaled);
     surface_free(staging);
     surface_free(surface);
@@ -361,7 +368,12 @@ void plat_display_release() {
 
 bool plat_poll_event(PlatEvent* event) {
     SDL_Event e;
-    if (!SDL_PollEvent(&e)) return false;
+    // During an update only what was already fetched: fetching talks to the display too.
+    if (present_thread_busy()) {
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) return false;
+    } else if (!SDL_PollEvent(&e)) {
+        return false;
+    }
     *event = {PLAT_EVENT_OTHER, 0};
     switch (e.type) {
     case SDL_QUIT: event->kind = PLAT_EVENT_CLOSE; break;
@@ -397,6 +409,7 @@ bool plat_poll_event(PlatEvent* event) {
 bool plat_screensaver_active() { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
 
 void plat_screensaver_set(bool active) {
+    present_thread_wait();
     if (active)
         SDL_EnableScreenSaver();
     else
