@@ -58,6 +58,12 @@ TEST(VirrtoolShow, BenchPrintsOneLinePerSegmentAndTheOverallLine) {
         EXPECT_TRUE(std::regex_match(l, line)) << l;
         EXPECT_EQ(l.rfind(labels[i], 0), 0u) << l;
     }
+    // One segment alone: its line and an overall line of the same frames.
+    out = run(virrtool() + " bench --size 64x48 --frames 3 --segment 4", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(out.find("segment 4: 3 frames"), std::string::npos) << out;
+    EXPECT_NE(out.find("overall: 3 frames"), std::string::npos) << out;
+    EXPECT_EQ(out.find("segment 1:"), std::string::npos) << out;
     run(virrtool() + " bench --frames 3 2>/dev/null", &status);
     EXPECT_EQ(status, 2);  // --size is required
 }

@@ -201,6 +201,7 @@ TEST_F(Virrtool, RefusesMistakesWithAStatusAndALine) {
         {"bench --bogus", 2, "unknown option --bogus", nullptr},
         {"bench --size 64x48 --bogus 3", 2, "unknown option --bogus", nullptr},
         {"bench --size 20000x10", 2, "each side from 1 to 16384", nullptr},
+        {"bench --size 64x48 --segment 6", 2, "--segment wants a whole number from 1 to 5", nullptr},
         {"3ds-info --bogus", 2, "unknown option --bogus", nullptr},
         {"mp3 --bogus in out", 2, "unknown option --bogus", nullptr},
         {"pack list --bogus x", 2, "unknown option --bogus", nullptr},

@@ -27,12 +27,12 @@ int run_bench(int argc, char** argv);
 
 VirrCommand bench_command(
     "bench", "time per frame of every segment of the show",
-    "virrtool bench --size WxH [--frames N] [--threads N]\n"
+    "virrtool bench --size WxH [--frames N] [--threads N] [--segment N]\n"
     "  Loads the show on the headless layer at W x H, 32 bits, and draws N frames per\n"
     "  segment (default 300) spread evenly over each segment's length, each converted into\n"
     "  a 32-bit surface. Prints the time of one frame copy, then one line per segment and\n"
-    "  an overall line. --threads draws\n"
-    "  each frame in that many bands side by side (default: one per core).",
+    "  an overall line. --threads draws each frame in that many bands side by side\n"
+    "  (default: one per core); --segment times that segment alone (for a profile).",
     run_bench);
 
 // The headless clock reads whole milliseconds: the first one whose reading truncates to
@@ -70,7 +70,7 @@ void print_copy_speed(uint32_t frame_bytes) {
 }
 
 int run_bench(int argc, char** argv) {
-    int32_t width = 0, height = 0, frames = 300;
+    int32_t width = 0, height = 0, frames = 300, only_segment = 0;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         // An option's value, or null at the end of the line.
@@ -83,6 +83,10 @@ int run_bench(int argc, char** argv) {
             if (!given || std::sscanf(given, "%d%c", &band_threads_option, &extra) != 1 || band_threads_option < 1 ||
                 band_threads_option > BANDS_MAX)
                 return virr_usage_error(bench_command, "--threads wants a whole number from 1 to 16");
+        } else if (arg == "--segment") {
+            if (!given || std::sscanf(given, "%d%c", &only_segment, &extra) != 1 || only_segment < 1 ||
+                only_segment > SEGMENT_COUNT)
+                return virr_usage_error(bench_command, "--segment wants a whole number from 1 to 5");
         } else if (arg == "--frames") {
             if (!given || std::sscanf(given, "%d%c", &frames, &extra) != 1 || frames < 1 || frames > 1000000)
                 return virr_usage_error(bench_command, "--frames wants a whole number from 1 to 1000000");
@@ -108,6 +112,10 @@ int run_bench(int argc, char** argv) {
     int64_t segment_base = 0;
     for (int32_t k = 1; k <= SEGMENT_COUNT; k++) {
         const uint32_t length = segment_end(k);
+        if (only_segment && k != only_segment) {
+            segment_base += length;
+            continue;
+        }
         clock_to_ticks(segment_base);
         const int32_t segment_start = int32_t(demo_clock());
         segment_begin(k, segment_start);
