@@ -14,6 +14,7 @@
 #include "demo/demo.h"
 #include "entry/entry.h"
 #include "platform/web/web.h"
+#include "resources/frame_hash.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ struct PageRun {
 };
 
 PageRun run;
-
-// The same hash as the native end-to-end test: FNV-1a over each row's 32-bit pixels.
-uint64_t frame_hash(const WebFrame& f) {
-    uint64_t h = 1469598103934665603ull;
-    for (int32_t y = 0; y < f.height; y++) {
-        const uint8_t* row = f.pixels + size_t(y) * size_t(f.pitch);
-        for (int32_t i = 0; i < f.width * 4; i++) h = (h ^ row[i]) * 1099511628211ull;
-    }
-    return h;
-}
 
 void segment_close(double now) {
     if (run.segment < 1 || run.segment > 5 || run.segment_frames == 0) return;
@@ -96,7 +87,8 @@ void test_frame(const WebFrame& frame) {
     if (run.next_tick < run.ticks.size() && run.ticks[run.next_tick] == tick) {
         char line[64];
         std::snprintf(line, sizeof line, "tick %lld: %016llx", (long long)tick,
-                      (unsigned long long)frame_hash(frame));
+                      (unsigned long long)frame_hash(frame.pixels, frame.width * 4, frame.height,
+                                                          size_t(frame.pitch)));
         web_report_append(line);
         run.next_tick++;
     }

@@ -26,7 +26,7 @@
 #include "shell/display.h"
 #include "entry/entry.h"
 #include "shell/shell.h"
-#include "support/frame_hash.h"
+#include "resources/frame_hash.h"
 #include "support/scratch.h"
 
 namespace {
@@ -203,7 +203,9 @@ TEST_P(ShowThreads, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
         EXPECT_GE(on_screen, 0.0) << "shot " << i;
         EXPECT_LT(on_screen, 6.0) << "shot " << i;
         EXPECT_LT(on_screen, black / 4) << "shot " << i;
-        if (i < 2) EXPECT_LT(on_screen, next) << "shot " << i;
+        if (i < 2) {
+            EXPECT_LT(on_screen, next) << "shot " << i;
+        }
     }
 
     // Escape on the end screen stopped the music and the kit a second time without harm.

@@ -329,7 +329,9 @@ TEST_F(Images, LoadPixelsChoosesByExtension) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.name;
         EXPECT_EQ(name, c.name_after) << c.name;
         EXPECT_EQ(last_image_width, c.width_after) << c.name;
-        if (c.width_after == 999) EXPECT_EQ(dst[0], 0xDEADBEEFu) << c.name;
+        if (c.width_after == 999) {
+            EXPECT_EQ(dst[0], 0xDEADBEEFu) << c.name;
+        }
     }
     jpeg_substitution = 0;
 }

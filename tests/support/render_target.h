@@ -16,7 +16,7 @@
 #include "shell/display.h"
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
-#include "support/frame_hash.h"
+#include "resources/frame_hash.h"
 
 struct RenderTarget {
     int32_t width, height;

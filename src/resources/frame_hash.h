@@ -1,5 +1,5 @@
-// The frame hash behind every golden value: 64-bit FNV-1a over each row's bytes as they lie in
-// memory (four per 32-bit pixel). Changing it changes every golden hash.
+// The frame hash behind every golden value, native and in the page: 64-bit FNV-1a over each
+// row's bytes as they lie in memory (four per 32-bit pixel). Changing it changes every golden hash.
 #pragma once
 #include <cstddef>
 #include <cstdint>
