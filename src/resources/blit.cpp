@@ -48,19 +48,53 @@ static BlitSpan blit_clip(int32_t x, int32_t y, const Image& src, const Image& d
     return blit_clip(x, y, src.width, src.height, dst.width, dst.height);
 }
 
+static bool overlaps(const Image& a, const Image& b) {
+    const uintptr_t a0 = uintptr_t(a.pixels), a1 = a0 + uintptr_t(a.width) * a.height * 4;
+    const uintptr_t b0 = uintptr_t(b.pixels), b1 = b0 + uintptr_t(b.width) * b.height * 4;
+    return a0 < b1 && b0 < a1;
+}
+
+// Whether a strip of the destination may read `src` while a frame pass keeps operations.
+// A kept strip reads the source rows it needs when they are drawn in the same strip by the
+// kept operations that write the source; other rows may not be drawn yet. Kept operations
+// write row r of a buffer of the pass's rows in the strip that holds r, and words of a
+// buffer of the pass's words by rows of the pass's width; a source of neither shape is
+// never written by them.
+static bool strips_may_read(const BlitSpan& span, const Image& src) {
+    const uint64_t words = uint64_t(src.width) * src.height;
+    const bool row_written = frame_pass_takes_rows(int32_t(std::min<uint32_t>(src.height, INT32_MAX)));
+    const bool word_written = words <= UINT32_MAX && frame_pass_takes_words(uint32_t(words));
+    if (!row_written && !word_written) return true;
+    return span.src_y == span.dst_y && (!word_written || src.width == frame_pass_row_words());
+}
+
 // Runs rows(first, end) over the span's rows (0 = its first row), cut where the bands of
 // the destination's rows are cut, so each thread writes the destination rows it always
 // writes. Within a frame pass the blit is kept (whatever its size, to keep its place
-// among the others), so rows holds copies of what it draws with.
+// among the others), so rows holds copies of what it draws with; a blit that may not be
+// drawn strip by strip (strips_may_read) runs after what is kept instead.
 template <class Rows>
-static void span_bands(const BlitSpan& span, const Image& dst, Rows rows) {
+static void span_bands(const BlitSpan& span, const Image& dst, std::initializer_list<const Image*> sources,
+                       Rows rows) {
     if (span.height == 0) return;
     auto cut = [span, rows](int32_t first, int32_t end) {
         const uint32_t top = std::max(uint32_t(first), span.dst_y);
         const uint32_t bottom = std::min(uint32_t(end), span.dst_y + span.height);
         if (top < bottom) rows(top - span.dst_y, bottom - span.dst_y);
     };
-    if (frame_pass_takes_rows(int32_t(dst.height))) return frame_pass_keep(cut);
+    if (frame_pass_takes_rows(int32_t(dst.height))) {
+        bool keep = true;
+        for (const Image* src : sources) keep = keep && strips_may_read(span, *src);
+        if (keep) return frame_pass_keep(cut);
+        frame_pass_flush();
+    }
+    // A source inside the destination, rows shifted: bands would read rows that other
+    // threads are writing. Drawn top to bottom on this thread, as in one piece.
+    for (const Image* src : sources)
+        if (overlaps(*src, dst) && !(span.src_y == span.dst_y && src->width == dst.width)) {
+            frame_pass_flush();
+            return rows(0u, span.height);
+        }
     if (uint64_t(span.width) * span.height < BANDS_MIN_ITEMS) {
         frame_pass_flush();
         return rows(0u, span.height);
@@ -78,7 +112,7 @@ static uint32_t* destination_row(const BlitSpan& span, const Image& dst, uint32_
 
 void image_blit_keyed(int32_t x, int32_t y, const Image& src, const Image& dst) {
     const BlitSpan span = blit_clip(x, y, src, dst);
-    span_bands(span, dst, [=](uint32_t first, uint32_t end) {
+    span_bands(span, dst, {&src}, [=](uint32_t first, uint32_t end) {
         for (uint32_t row = first; row < end; row++)
             blit_row_keyed(source_row(span, src, row), destination_row(span, dst, row), span.width);
     });
@@ -86,7 +120,7 @@ void image_blit_keyed(int32_t x, int32_t y, const Image& src, const Image& dst) 
 
 void image_blit_fade(int32_t x, int32_t y, uint8_t level, const Image& src, const Image& dst) {
     const BlitSpan span = blit_clip(x, y, src, dst);
-    span_bands(span, dst, [=](uint32_t first, uint32_t end) {
+    span_bands(span, dst, {&src}, [=](uint32_t first, uint32_t end) {
         for (uint32_t row = first; row < end; row++)
             blit_row_fade(source_row(span, src, row), destination_row(span, dst, row), span.width, level);
     });
@@ -99,7 +133,7 @@ void image_blit_fade_map(int32_t x, int32_t y, int32_t bias, const Image& src, c
                               dst.height);
     // Beyond +-256 the clamped level no longer changes; this also keeps the sum in range.
     bias = std::clamp(bias, -256, 256);
-    span_bands(span, dst, [=](uint32_t first, uint32_t end) {
+    span_bands(span, dst, {&src, &map}, [=](uint32_t first, uint32_t end) {
         for (uint32_t row = first; row < end; row++)
             blit_row_fade_map(source_row(span, src, row), source_row(span, map, row), destination_row(span, dst, row),
                               span.width, bias);
@@ -111,7 +145,7 @@ void image_blit_add(int32_t x, int32_t y, const Image& src, const Image& dst, ui
     // This one stops one short of the right and bottom edges.
     BlitSpan span = blit_clip(x, y, src.width, src.height, int64_t(dst.width) - 1, int64_t(dst.height) - 1);
     const uint32_t levels = uint32_t(level_blue) | uint32_t(level_green) << 8 | uint32_t(level_red) << 16;
-    span_bands(span, dst, [=](uint32_t first, uint32_t end) {
+    span_bands(span, dst, {&src}, [=](uint32_t first, uint32_t end) {
         for (uint32_t row = first; row < end; row++)
             blit_row_add(source_row(span, src, row), destination_row(span, dst, row), span.width, levels);
     });

@@ -77,6 +77,7 @@ std::vector<std::vector<uint32_t>> draw_operations(int32_t threads, uint32_t w, 
     op([&](Image d, uint32_t*) { image_blit_fade(5, 1, 77, s, d); });
     op([&](Image d, uint32_t*) { image_blit_fade_map(-1, 0, -30, s, m, d); });
     op([&](Image d, uint32_t*) { image_blit_add(2, -1, s, d, 10, 200, 90); });
+    op([&](Image d, uint32_t*) { image_blit_keyed(1, 2, d, d); });  // onto itself, rows shifted
     return out;
 }
 
@@ -97,7 +98,8 @@ TEST(Bands, TwoDimensionalOperationsGiveTheSameBitsForAnyThreadCount) {
 // A chain of operations where each reads what the one before wrote, drawn with `threads`,
 // inside a frame pass or not. Between the kept ones: work in bands of its own (the pass
 // must run what it keeps first), a blit too small for the workers, an operation over
-// another number of rows, and work run with what the pass keeps (as the scene's fill).
+// another number of rows, blits from a source the pass writes whose rows are not the
+// destination's, and work run with what the pass keeps (as the scene's fill).
 std::vector<uint32_t> draw_chain(int32_t threads, uint32_t w, uint32_t h, bool in_pass) {
     Threads pool(threads);
     std::mt19937 rng(w * 7 + h);
@@ -116,6 +118,9 @@ std::vector<uint32_t> draw_chain(int32_t threads, uint32_t w, uint32_t h, bool i
     image_blit_add(2, 1, dot, f, 255, 128, 0);
     pixels_invert(frame.data(), negative.data(), w * h);
     image_blit_fade(0, 0, 90, n, f);
+    // From a source that kept operations write, rows above and below its own.
+    image_blit_fade(1, -2, 60, n, f);
+    image_blit_add(0, 2, n, f, 40, 0, 200);
     image_blit_keyed(0, 0, f, t);  // another height: at once, after the kept ones
     uint32_t* pixels = frame.data();
     frame_rows(int32_t(h), [=](int32_t first, int32_t end) {

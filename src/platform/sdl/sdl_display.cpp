@@ -19,6 +19,7 @@ namespace {
 
 SDL_Window* window = nullptr;
 SDL_Surface* surface = nullptr;      // the mode's own format, what the driver writes
+bool update_on_thread = false;       // the window surface is updated on the present thread
 SDL_Surface* staging = nullptr;      // 32-bit copy of a surface of another depth, for scaling
 SDL_Surface* scaled = nullptr;       // the scaled frame, for a window surface of another format
 SDL_Palette* palette = nullptr;      // the display's colour table
@@ -160,6 +161,11 @@ bool plat_video_init() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only a native surface may be updated from the present thread: a texture's update is a
+    // renderer call, which SDL allows on the main thread alone. The environment can still
+    // ask for the texture on X11, so the hint is read back.
+    const char* acceleration = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    update_on_thread = driver && std::strcmp(driver, "x11") == 0 && acceleration && std::strcmp(acceleration, "0") == 0;
     // The window takes one event per poll and the show uses no pointer: a moving mouse
     // would queue an event per step in front of Escape (a desktop queue keeps only one).
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
@@ -337,7 +343,10 @@ void plat_surface_show() {
     if (!p.target) return;
     borders_clear(p.target, p.frame);
     if (!p.direct) frame_scale_into(p);
-    present_thread_show(window);
+    if (update_on_thread)
+        present_thread_show(window);
+    else
+        SDL_UpdateWindowSurface(window);
 }
 
 void plat_palette_set(const uint8_t* rgb6) {
