@@ -19,21 +19,50 @@ void line_walk(const FillVertex& a, const FillVertex& b, Plot plot) {
     if (!(std::fabs(a.x) < LINE_LIMIT && std::fabs(a.y) < LINE_LIMIT && std::fabs(b.x) < LINE_LIMIT &&
           std::fabs(b.y) < LINE_LIMIT))
         return;
-    int32_t x = int32_t(a.x), y = int32_t(a.y);
+    const int32_t x0 = int32_t(a.x), y0 = int32_t(a.y);
     const int32_t x1 = int32_t(b.x), y1 = int32_t(b.y);
-    const int32_t dx = x1 - x, dy = y1 - y;
+    const int32_t dx = x1 - x0, dy = y1 - y0;
     const int32_t sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+    const bool x_major = std::abs(dx) > std::abs(dy);
     int32_t n, minor, straight_x, straight_y;
-    if (std::abs(dx) > std::abs(dy)) {
+    if (x_major) {
         n = std::abs(dx), minor = std::abs(dy), straight_x = sx, straight_y = 0;
     } else {
         n = std::abs(dy), minor = std::abs(dx), straight_x = 0, straight_y = sy;
     }
+    const int32_t e0 = n / 2;
+    // After i steps the error has had i * minor added and n taken away once per diagonal
+    // step (minor <= n, so at most once a step): the walk's state at any step, exactly.
+    auto diagonals = [=](int64_t i) { return int32_t((e0 + i * minor) / (n > 0 ? n : 1)); };
+    auto row_at = [=](int64_t i) { return y0 + sy * (x_major ? diagonals(i) : int32_t(i)); };
     // The walk may touch render_width or render_height when an endpoint lies on the
     // right or bottom view edge. Only this thread's rows are written.
     const int32_t y_first = std::max(fill_rows.first, 0), y_end = std::min(fill_rows.end, render_height);
-    int32_t e = n / 2;
-    for (int32_t i = 0; i < n; ++i) {
+    // Rows change one way along the walk: a strip's rows are one run of steps, found by
+    // halving instead of walked to from the line's start.
+    auto first_step = [&](auto reached) {
+        int64_t lo = 0, hi = n;
+        while (lo < hi) {
+            const int64_t mid = (lo + hi) / 2;
+            if (reached(row_at(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return int32_t(lo);
+    };
+    int32_t i = 0, i_end = n;
+    if (sy > 0) {
+        i = first_step([=](int32_t y) { return y >= y_first; });
+        i_end = first_step([=](int32_t y) { return y >= y_end; });
+    } else {
+        i = first_step([=](int32_t y) { return y < y_end; });
+        i_end = first_step([=](int32_t y) { return y < y_first; });
+    }
+    const int32_t k = diagonals(i);
+    int32_t x = x0 + sx * (x_major ? i : k), y = row_at(i);
+    int32_t e = int32_t((e0 + int64_t(i) * minor) - int64_t(k) * n);
+    for (; i < i_end; ++i) {
         if (x >= 0 && y >= y_first && x < render_width && y < y_end)
             plot(size_t(y) * size_t(render_width) + size_t(x));
         e += minor;

@@ -10,6 +10,7 @@
 
 #include "engine3d/face_clip.h"
 #include "engine3d/fill_line.h"
+#include "engine3d/raster.h"
 #include "engine3d/render_project.h"
 #include "resources/bands.h"
 #include "engine3d/render_submit.h"
@@ -485,6 +486,36 @@ TEST(FaceDraw, LineEndsAndTargetBounds) {
     WireEdge a = edge(0, 0, 1, 0);
     line_draw_additive(&a, one.data());
     EXPECT_EQ(one[0], 0x0020FFFFu);
+}
+
+TEST(FaceDraw, LinesDrawnStripByStripMatchOnePiece) {
+    // A strip's rows are entered directly, not walked to: every slope and direction, lines
+    // crossing the target's edges and a sub-pixel start, cut into strips of 1 to 16 rows.
+    const int32_t w = 40, h = 30;
+    render_width = w, render_height = h;
+    const float lines[][4] = {{3, 2, 37, 9},   {37, 9, 3, 2},    {5, 1, 9, 28},     {9, 28, 5, 1},
+                              {0, 0, 29, 29},  {29, 29, 0, 0},   {2, 5, 38, 5},     {38, 5, 2, 5},
+                              {7, 0, 7, 29},   {7, 29, 7, 0},    {-10, -8, 50, 40}, {50, -5, -10, 35},
+                              {20.7f, 3.2f, 21.9f, 26.6f}, {1, 1, 1, 1}};
+    const FillRows all_rows = fill_rows;
+    for (const auto& l : lines)
+        for (bool additive : {false, true}) {
+            FillVertex a{}, b{};
+            a.x = l[0], a.y = l[1], b.x = l[2], b.y = l[3];
+            std::vector<uint32_t> whole(size_t(w) * h, 0x00101010);
+            fill_rows = {0, INT32_MAX};
+            line_draw_colour(a, b, 0x00405060, additive, whole.data());
+            for (int32_t rows = 1; rows <= 16; ++rows) {
+                std::vector<uint32_t> cut(size_t(w) * h, 0x00101010);
+                for (int32_t first = 0; first < h; first += rows) {
+                    fill_rows = {first, std::min(first + rows, h)};
+                    line_draw_colour(a, b, 0x00405060, additive, cut.data());
+                }
+                EXPECT_TRUE(cut == whole) << l[0] << "," << l[1] << " to " << l[2] << "," << l[3] << " in strips of "
+                                          << rows << (additive ? ", added" : "");
+            }
+        }
+    fill_rows = all_rows;
 }
 
 }  // namespace
