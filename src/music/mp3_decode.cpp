@@ -36,15 +36,9 @@ constexpr int64_t MP3_OUTPUT_LIMIT = INT32_MAX & ~int64_t(3);
 
 // Opens the decoder's input; returns null or the decoder-style message.
 const char* mp3_input_open(const char* name) {
-    std::string lookup(name);  // vfile_open lower-cases its argument in place
-    mp3_input = vfile_open(lookup.data());
+    mp3_input = music_file_open(name);
     mp3_read_ahead.start = mp3_read_ahead.end = 0;
-    if (!mp3_input->stream) {
-        vfile_close(mp3_input);
-        mp3_input = nullptr;
-        return "Cannot open file";
-    }
-    return nullptr;
+    return mp3_input ? nullptr : "Cannot open file";
 }
 
 ssize_t mp3_input_read(void* handle, void* buffer, size_t count) {

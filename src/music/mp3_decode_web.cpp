@@ -29,12 +29,8 @@ constexpr int64_t MP3_OUTPUT_LIMIT = INT32_MAX & ~int64_t(3);
 // The whole file in a block from mm_alloc; its length in `length`. Keys typed meanwhile stay
 // in the console buffer for the show: reading never stops for them.
 uint8_t* mp3_file_read(const char* name, uint32_t& length) {
-    std::string lookup(name);  // vfile_open lower-cases its argument in place
-    VFile* file = vfile_open(lookup.data());
-    if (!file->stream) {
-        vfile_close(file);
-        mp3_fail("MP3 ERROR: can't open stream\n");
-    }
+    VFile* file = music_file_open(name);
+    if (!file) mp3_fail("MP3 ERROR: can't open stream\n");
     const uint32_t size = file->size;
     auto* bytes = static_cast<uint8_t*>(mm_alloc(size ? size : 1));
     length = 0;

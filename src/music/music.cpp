@@ -37,13 +37,17 @@ uint32_t sound_create_sample(uint8_t* data, int32_t length, int32_t type, int32_
     return handle;
 }
 
-void music_load(const char* name, Music* music) {
+VFile* music_file_open(const char* name) {
     std::string lookup(name);  // vfile_open lower-cases its argument in place
     VFile* file = vfile_open(lookup.data());
-    if (!file->stream) {
-        vfile_close(file);
-        resources_fatal("wrong file name, please exit\n");
-    }
+    if (file->stream) return file;
+    vfile_close(file);
+    return nullptr;
+}
+
+void music_load(const char* name, Music* music) {
+    VFile* file = music_file_open(name);
+    if (!file) resources_fatal("wrong file name, please exit\n");
     const int64_t size = file->size;
     vfile_close(file);
 

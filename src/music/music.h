@@ -45,6 +45,11 @@ uint32_t sound_create_sample(uint8_t* data, int32_t length, int32_t type, int32_
 // points it at its loading bar. Null: nobody is told.
 extern void (*music_progress)(float percent);
 
+struct VFile;
+// Opens the song `name` (from the pack or disk) without changing the caller's text; null,
+// with nothing left open, when it is not there.
+VFile* music_file_open(const char* name);
+
 // Decodes the whole file into `buffer` of `capacity` bytes, growing it when needed (then
 // mp3_output.block is the new block); returns the PCM bytes written. A file with no sound
 // in it ends the process ("MP3 ERROR: no audio in NAME"); one that breaks after some sound
