@@ -198,13 +198,8 @@ void scene_render_geometry(Scene* scene, Camera* camera, uint32_t* pixels, float
     for (int32_t i = 0; i < scene->deferred_count; ++i) face_submit(scene->deferred_faces[i], scene, &frame_list);
     // A band's fill writes only its own rows: what the frame pass keeps for them (the
     // clears, the background) is drawn in the same band, just before.
-    // A target of another width than the pass's rows (a picture of the frame's height) is
-    // filled after what is kept, in bands of its own.
-    const BandWork fill = [](void*, int32_t first, int32_t end) { draw_list_run(&frame_list, first, end); };
-    if (uint32_t(render_width) == frame_pass_row_words())
-        frame_pass_run_with(render_height, fill, nullptr);
-    else
-        bands_run(render_height, fill, nullptr);
+    frame_pass_run_with(render_height, uint32_t(render_width),
+                        [](void*, int32_t first, int32_t end) { draw_list_run(&frame_list, first, end); }, nullptr);
 }
 
 void scene_render(Scene* scene, Camera* camera, float frame, Image* target) {

@@ -48,6 +48,11 @@ static BlitSpan blit_clip(int32_t x, int32_t y, const Image& src, const Image& d
     return blit_clip(x, y, src.width, src.height, dst.width, dst.height);
 }
 
+// Whether span row r reads source row r, rows `width` words apart in both.
+static bool rows_line_up(const BlitSpan& span, const Image& src, uint32_t width) {
+    return span.src_y == span.dst_y && src.width == width;
+}
+
 static bool overlaps(const Image& a, const Image& b) {
     const uintptr_t a0 = uintptr_t(a.pixels), a1 = a0 + uintptr_t(a.width) * a.height * 4;
     const uintptr_t b0 = uintptr_t(b.pixels), b1 = b0 + uintptr_t(b.width) * b.height * 4;
@@ -65,7 +70,7 @@ static bool strips_may_read(const BlitSpan& span, const Image& src) {
     const bool row_written = frame_pass_takes_rows(int32_t(std::min<uint32_t>(src.height, INT32_MAX)));
     const bool word_written = words <= UINT32_MAX && frame_pass_takes_words(uint32_t(words));
     if (!row_written && !word_written) return true;
-    return span.src_y == span.dst_y && (!word_written || src.width == frame_pass_row_words());
+    return word_written ? rows_line_up(span, src, frame_pass_row_words()) : span.src_y == span.dst_y;
 }
 
 // Runs rows(first, end) over the span's rows (0 = its first row), cut where the bands of
@@ -91,7 +96,7 @@ static void span_bands(const BlitSpan& span, const Image& dst, std::initializer_
     // A source inside the destination, rows shifted: bands would read rows that other
     // threads are writing. Drawn top to bottom on this thread, as in one piece.
     for (const Image* src : sources)
-        if (overlaps(*src, dst) && !(span.src_y == span.dst_y && src->width == dst.width)) {
+        if (overlaps(*src, dst) && !rows_line_up(span, *src, dst.width)) {
             frame_pass_flush();
             return rows(0u, span.height);
         }

@@ -60,8 +60,9 @@ void run_kept_then_work(void* context, int32_t first, int32_t end) {
 
 }  // namespace
 
-void frame_pass_run_with(int32_t rows, BandWork work, void* context) {
-    if (pass.kept.empty() || !frame_pass_takes_rows(rows)) return bands_run(rows, work, context);
+void frame_pass_run_with(int32_t rows, uint32_t row_words, BandWork work, void* context) {
+    if (pass.kept.empty() || !frame_pass_takes_rows(rows) || row_words != pass.row_words)
+        return bands_run(rows, work, context);
     std::vector<FrameOperation> kept;
     kept.swap(pass.kept);
     KeptThenWork both{&kept, work, context};

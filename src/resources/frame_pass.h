@@ -35,10 +35,11 @@ void frame_pass_keep(FrameOperation operation);
 // Words of a row of the open pass.
 uint32_t frame_pass_row_words();
 
-// Runs work over rows [0, rows) in bands as bands_run does. When an open pass takes the
-// rows, each band first runs what the pass keeps for its rows, then work, and the pass is
-// left empty: for work that reads and writes no frame row outside its band.
-void frame_pass_run_with(int32_t rows, BandWork work, void* context);
+// Runs work over rows [0, rows) of `row_words` words each in bands as bands_run does. When
+// an open pass takes rows of that shape, each band first runs what the pass keeps for its
+// rows, then work, and the pass is left empty: for work that reads and writes no frame row
+// outside its band. Rows of another width run after what is kept.
+void frame_pass_run_with(int32_t rows, uint32_t row_words, BandWork work, void* context);
 
 // Runs f(first, end) over rows [0, rows) in bands, or keeps it for the open pass.
 // f is kept by value: it must not refer to anything that ends before the pass does.

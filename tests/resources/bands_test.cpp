@@ -128,7 +128,7 @@ std::vector<uint32_t> draw_chain(int32_t threads, uint32_t w, uint32_t h, bool i
     });
     std::pair<uint32_t*, uint32_t> rows_of_frame{frame.data(), w};
     frame_pass_run_with(
-        int32_t(h),
+        int32_t(h), w,
         [](void* context, int32_t first, int32_t end) {
             auto& c = *static_cast<std::pair<uint32_t*, uint32_t>*>(context);
             for (size_t i = size_t(first) * c.second; i < size_t(end) * c.second; ++i) c.first[i] = c.first[i] * 3 + 1;

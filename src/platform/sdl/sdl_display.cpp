@@ -159,13 +159,13 @@ bool plat_video_init() {
     // X11 has a native window surface in shared memory: SDL would otherwise put a GL texture
     // in between, which without a GPU costs more than the whole frame's drawing.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0)
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only a native surface may be updated from the present thread: a texture's update is a
     // renderer call, which SDL allows on the main thread alone. The environment can still
     // ask for the texture on X11, so the hint is read back.
     const char* acceleration = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-    update_on_thread = driver && std::strcmp(driver, "x11") == 0 && acceleration && std::strcmp(acceleration, "0") == 0;
+    update_on_thread = x11 && acceleration && std::strcmp(acceleration, "0") == 0;
     // The window takes one event per poll and the show uses no pointer: a moving mouse
     // would queue an event per step in front of Escape (a desktop queue keeps only one).
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
