@@ -18,8 +18,9 @@ SoundKitSettings sound_kit_settings;
 namespace {
 
 constexpr int32_t KIT_RATE = 44100;
-// Frames per device buffer: the song is heard this much after it is handed over (23 ms at
-// 44.1 kHz), so the smallest that still plays without gaps on a busy two-core machine.
+// Frames per device buffer (23 ms at 44.1 kHz): the song is heard about this much after it
+// is handed over. Measured with virr_sound_gaps on an overloaded two-core machine: 512 frames
+// ran dry three to six times as often, 2048 about half as often for twice the lag.
 constexpr int32_t KIT_BUFFER_FRAMES = 1024;
 constexpr int32_t KIT_MAX_CHANNELS = 32;
 constexpr int32_t KIT_GAIN_ONE = 256;  // gains are 8.8 fixed point: 256 leaves a sample as it is
