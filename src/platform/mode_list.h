@@ -46,8 +46,8 @@ inline std::vector<PlatMode> plat_mode_list_build(const std::vector<PlatSize>& d
     std::sort(sizes.begin(), sizes.end(), less);
     sizes.erase(std::unique(sizes.begin(), sizes.end(), same), sizes.end());
 
-    constexpr size_t depths = std::size(PLAT_MODE_DEPTHS);
-    const size_t room = capacity > 0 ? size_t(capacity) / depths : 0;
+    const size_t limit = capacity > 0 ? size_t(capacity) : 0;
+    const size_t room = limit / std::size(PLAT_MODE_DEPTHS);
     if (sizes.size() > room) {
         std::vector<bool> keep(sizes.size(), false);
         keep.back() = true;
@@ -61,7 +61,8 @@ inline std::vector<PlatMode> plat_mode_list_build(const std::vector<PlatSize>& d
         const size_t kept = sizes.size() - others.size();
         const size_t free = room > kept ? room - kept : 0;
         // The centre of each of `free` equal stretches of the others.
-        for (size_t j = 0; j < free; j++) keep[others[(2 * j + 1) * others.size() / (2 * free)]] = true;
+        for (size_t j = 0; j < free; j++)
+            keep[others[(2 * j + 1) * others.size() / (2 * free)]] = true;
         std::vector<PlatSize> thinned;
         for (size_t i = 0; i < sizes.size(); i++)
             if (keep[i]) thinned.push_back(sizes[i]);
@@ -72,7 +73,7 @@ inline std::vector<PlatMode> plat_mode_list_build(const std::vector<PlatSize>& d
     for (PlatSize s : sizes)
         for (int32_t bpp : PLAT_MODE_DEPTHS) modes.push_back({s.width, s.height, bpp});
     // Only when the kept sizes alone are too many (a caller with almost no room).
-    if (modes.size() > size_t(capacity > 0 ? capacity : 0)) modes.resize(size_t(capacity > 0 ? capacity : 0));
+    if (modes.size() > limit) modes.resize(limit);
     return modes;
 }
 

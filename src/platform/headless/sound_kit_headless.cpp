@@ -108,4 +108,6 @@ void sound_kit_stop_sample(uint32_t voice) {
     }
 }
 
-int32_t sound_kit_output_latency_ms() { return headless_sound.initialised ? headless_sound.latency_ms : 0; }
+int32_t sound_kit_output_latency_ms() {
+    return headless_sound.initialised ? headless_sound.latency_ms : 0;
+}
