@@ -103,6 +103,9 @@ void demo_run() {
     demo_load();
     demo_start_ms = plat_clock_ms();
     music_play(&demo_music, MUSIC_RATE);
+    // The clock starts when the song is heard, not when it is handed to the kit.
+    demo_sound_latency_ms = uint32_t(music_latency_ms(&demo_music));
+    demo_start_ms += demo_sound_latency_ms;
     pixels_fill(negative_image.pixels, 0, frame_bytes());
 
     for (int32_t k = 1; k <= SEGMENT_COUNT; k++) {

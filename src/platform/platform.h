@@ -19,8 +19,11 @@ struct PlatPixelFormat {
     uint32_t red_mask, green_mask, blue_mask;
 };
 
-// Starts the video system; false when there is none.
-bool plat_video_init();
+// Starts the video system. NO_DISPLAY: there is no display to show a window on (a layer
+// never falls back to drawing where nobody sees it); FAILED: the system refused for another
+// reason, which the layer has printed on standard error.
+enum PlatVideoStart { PLAT_VIDEO_READY, PLAT_VIDEO_NO_DISPLAY, PLAT_VIDEO_FAILED };
+PlatVideoStart plat_video_init();
 // Fills up to `capacity` modes in the layer's order; returns how many were written.
 int32_t plat_list_modes(PlatMode* modes, int32_t capacity);
 // The desktop's pixel format (windowed mode draws in it); false when it cannot be read.

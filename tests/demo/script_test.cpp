@@ -262,6 +262,22 @@ TEST(DemoClock, CountsSixtiethsAcrossTheMillisecondCounterWrap) {
     EXPECT_EQ(double(demo_clock()), 90.0);
 }
 
+// The start lies ahead by the sound's latency (here across the counter's wrap): until then the
+// clock holds at 0 instead of reading a huge unsigned difference.
+TEST(DemoClock, HoldsAtZeroUntilTheFirstSampleIsHeard) {
+    headless_reset();
+    headless_clock_set(0xFFFFFFC0u);
+    demo_sound_latency_ms = 100;
+    demo_start_ms = plat_clock_ms() + demo_sound_latency_ms;
+    for (uint32_t step : {0u, 1u, 98u, 1u}) {
+        headless_clock_advance(step);
+        EXPECT_EQ(double(demo_clock()), 0.0) << step;
+    }
+    headless_clock_advance(500);
+    EXPECT_EQ(double(demo_clock()), 30.0);
+    demo_sound_latency_ms = 0;
+}
+
 TEST(DemoKeys, EscapeIsTheLowByteOfTheLastCharacterAndStaysUntilAnotherIsTyped) {
     struct Case {
         uint16_t ch;

@@ -246,6 +246,54 @@ TEST_P(ShowThreads, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     }
 }
 
+// The clock starts when the song's first sample is heard. A kit reporting 2500 ms of output
+// latency (three presents of this clock) moves the start by that much: the golden frames come
+// at the same t, three presents later. Without sound nothing moves.
+TEST(Show, TheClockStartsWhenTheFirstSampleIsHeard) {
+    if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
+    constexpr uint32_t LATENCY_MS = 2500;
+    struct Case {
+        const char* label;
+        bool sound;
+        int64_t presents_later;
+    };
+    const Case cases[] = {{"sound", true, 3}, {"no sound", false, 0}};
+    const std::vector<Golden> golden = golden_read();
+    ASSERT_FALSE(golden.empty()) << "cannot read " << VIRR_SHOW_GOLDEN;
+    for (const Case& c : cases) {
+        TempDir temp;
+        Recorder r;
+        headless_show(W, H);
+        if (!c.sound) {
+            SoundKitSettings off{};
+            off.no_sound = true;
+            sound_kit_choose(off);
+        }
+        headless_sound.latency_ms = int32_t(LATENCY_MS);
+        headless_set_present_sink(show_sink, &r);
+        demo_run();
+        headless_set_present_sink(nullptr, nullptr);
+        display_shutdown();
+
+        EXPECT_EQ(demo_sound_latency_ms, c.sound ? LATENCY_MS : 0u) << c.label;
+        if (c.sound) {
+            EXPECT_EQ(demo_start_ms, headless_sound.play_ms + LATENCY_MS);
+        }
+        for (const Golden& g : golden) {
+            const Recorder::Frame* match = nullptr;
+            for (const Recorder::Frame& f : r.frames)
+                if (f.segment == g.segment && f.t == g.t) match = &f;
+            if (!match) {
+                ADD_FAILURE() << c.label << ": no frame at segment " << g.segment << " t " << g.t;
+                continue;
+            }
+            EXPECT_EQ(match->hash, g.hash) << c.label << ": segment " << g.segment << " t " << g.t;
+            const int64_t later = g.segment == DEMO_LOADING ? 0 : c.presents_later * STEP_TICKS;
+            EXPECT_EQ(match->tick, g.tick + later) << c.label << ": segment " << g.segment << " t " << g.t;
+        }
+    }
+}
+
 struct LoadingEscape {
     int32_t frames_after_loading = 0;
 };

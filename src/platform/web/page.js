@@ -264,6 +264,11 @@ const virrPage = (() => {
       if (running) audio.resume().catch(() => {});
       else audio.suspend().catch(() => {});
     },
+    // Milliseconds from a start() to the speaker: the context's own processing and what the
+    // system adds after it (browsers without these report 0).
+    audioLatency() {
+      return audio ? ((audio.baseLatency || 0) + (audio.outputLatency || 0)) * 1000 : 0;
+    },
     audioClose() {
       for (const voice of voices.values()) voice.stop();
       voices.clear();
