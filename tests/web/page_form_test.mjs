@@ -1,6 +1,6 @@
-// The page as a viewer meets it, in headless Chromium at 1280 x 800: the form stands on the
-// setup picture and lists 32-bit modes the screen can show with the largest 4:3 mode the
-// window takes (and the page draws at 60 fps) chosen; a tap on Start! begins the show with
+// The page as a viewer meets it, in headless Chromium on a 1280 x 1000 screen: the form
+// stands on the setup picture and lists 32-bit modes the screen can show with the largest
+// 4:3 mode the window takes (and the page draws at 60 fps) chosen; a tap on Start! begins the show with
 // the music playing, S downloads shoot.jpg of the mode's size, a tap on the show asks before
 // it ends it, and ending it stops the music.
 //   node tests/web/page_form_test.mjs PAGE_DIR
@@ -46,7 +46,8 @@ function jpegSize(bytes) {
 let failures = 0;
 const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'virr-downloads-'));
 const page = await pageSession(pageDir, 'report=1', {
-  flags: ['--autoplay-policy=no-user-gesture-required', '--window-size=1280,800', '--touch-events=enabled'],
+  flags: ['--autoplay-policy=no-user-gesture-required', '--window-size=1280,1000', '--screen-info={1280x1000}',
+          '--touch-events=enabled'],
   downloadDir: downloads,
 });
 const key = (name) => page.evaluate(`dispatchEvent(new KeyboardEvent('keydown', { key: '${name}' }))`);
@@ -64,7 +65,7 @@ try {
   const chosen = await page.evaluate("document.getElementById('virr-mode').selectedOptions[0].textContent");
   expect(`the form lists 32-bit modes only (${modes.join(', ')})`, modes.length > 0 && modes.every((m) => m.endsWith('x32bpp')));
   expect(`320x240x32bpp is still listed`, modes.includes('320x240x32bpp'));
-  expect(`1024x768x32bpp is chosen in a 1280 x 800 window (${chosen})`, chosen === '1024x768x32bpp');
+  expect(`1024x768x32bpp is chosen in a 1280 x 1000 window (${chosen})`, chosen === '1024x768x32bpp');
   const picture = await page.evaluate(
     "Promise.all([getComputedStyle(document.documentElement).backgroundImage, fetch('setup.png').then((r) => r.ok && r.headers.get('Content-Type'))])");
   expect(`the form stands on setup.png (${picture})`, picture[0].includes('setup.png') && picture[1] === 'image/png');
@@ -97,7 +98,12 @@ try {
   const size = jpegSize(fs.readFileSync(shot));
   expect(`S downloads shoot.jpg of ${modeWidth} x ${modeHeight} (${size})`, size && size[0] === modeWidth && size[1] === modeHeight);
 
-  // A stray touch only asks; going on leaves the show running.
+  // A mouse click does nothing; a stray touch only asks, and going on leaves the show running.
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.command('Input.dispatchMouseEvent', { type, x: 640, y: 400, button: 'left', clickCount: 1 });
+  }
+  await sleep(300);
+  expect('a mouse click on the show does not ask', !(await shown('virr-end')));
   await tap('#virr-stage');
   expect('a tap on the show asks whether to end it', await shown('virr-end'));
   await tap('#virr-end button:last-child');

@@ -83,8 +83,12 @@ const virrPage = (() => {
   // does not end it ----
 
   const endBox = $('virr-end');
-  stage.addEventListener('pointerdown', (event) => {
-    if (showing && event.pointerType !== 'mouse') endBox.hidden = false;
+  let pointer = 'mouse';
+  stage.addEventListener('pointerdown', (event) => { pointer = event.pointerType; });
+  // At the click, once the tap is over, so the same tap cannot press a button of the box
+  // (which sits in the stage to be seen in full screen).
+  stage.addEventListener('click', (event) => {
+    if (showing && pointer !== 'mouse' && !endBox.contains(event.target)) endBox.hidden = false;
   });
   const [endYes, endNo] = endBox.querySelectorAll('button');
   endYes.onclick = () => {
