@@ -66,9 +66,19 @@ try {
   expect(`the form lists 32-bit modes only (${modes.join(', ')})`, modes.length > 0 && modes.every((m) => m.endsWith('x32bpp')));
   expect(`320x240x32bpp is still listed`, modes.includes('320x240x32bpp'));
   expect(`1024x768x32bpp is chosen in a 1280 x 1000 window (${chosen})`, chosen === '1024x768x32bpp');
-  const picture = await page.evaluate(
-    "Promise.all([getComputedStyle(document.documentElement).backgroundImage, fetch('setup.png').then((r) => r.ok && r.headers.get('Content-Type'))])");
-  expect(`the form stands on setup.png (${picture})`, picture[0].includes('setup.png') && picture[1] === 'image/png');
+  const backdrop = await page.evaluate('getComputedStyle(document.documentElement).backgroundImage');
+  expect(`the form stands on setup.png (${backdrop})`, backdrop.includes('setup.png'));
+  // Every picture the page names is beside it, and a shared link previews with a picture.
+  const urls = await page.evaluate(
+    "[...document.querySelectorAll('link[rel=icon]')].map((l) => l.href).concat(document.querySelector('meta[property=\"og:image\"]').content)");
+  urls.push(backdrop.replace(/^url\("(.*)"\)$/, '$1'));
+  const pictures = await page.evaluate(`Promise.all(${JSON.stringify(urls)}.map((url) => fetch(url).then(
+    (r) => url.split('/').pop() + ' ' + (r.ok ? r.headers.get('Content-Type') : r.status))))`);
+  expect(`the pictures are beside the page (${pictures.join(', ')})`,
+         pictures.length === 4 && pictures.every((p) => p.endsWith(' image/png')));
+  const tags = await page.evaluate(
+    "['og:title', 'og:description'].map((p) => document.querySelector(`meta[property='${p}']`)?.content || '')");
+  expect('the preview has a title and a description', tags.every((t) => t.length > 0));
 
   // The first choice for other windows (device pixels), from one list of labels.
   const labels = ['320x240x32bpp', '640x480x32bpp', '800x600x32bpp', '1024x768x32bpp', '1280x800x32bpp',
