@@ -55,12 +55,15 @@ for (const size of sizes) {
     while (!/^segment 1,/.test(await reportText())) await sleep(100);
     let before = processorSeconds(page.browserPid);
     const lines = [];
-    for (let done = false; !done; ) {
+    for (;;) {
       await sleep(100);
+      const done = await page.evaluate("document.getElementById('virr-report').dataset.done === '1'");
       const ended = (await reportText()).split('\n').filter((line) => /^segment \d+:/.test(line));
-      done = await page.evaluate("document.getElementById('virr-report').dataset.done === '1'");
-      if (ended.length === lines.length) continue;
-      // One segment's lines a poll apart at the most: its end is sampled here.
+      if (ended.length === lines.length) {
+        if (done) break;
+        continue;
+      }
+      // Segments last seconds, polls 0.1 s: each segment's end is sampled here.
       const now = processorSeconds(page.browserPid);
       const frames = Number(ended[lines.length].match(/: (\d+) frames/)[1]);
       const perFrame = (type) => (((now[type] || 0) - (before[type] || 0)) * 1000 / frames).toFixed(1);
