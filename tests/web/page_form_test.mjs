@@ -82,12 +82,12 @@ try {
 
   // The first choice for other windows (device pixels), from one list of labels.
   const labels = ['320x240x32bpp', '640x480x32bpp', '800x600x32bpp', '1024x768x32bpp', '1280x800x32bpp',
-                  '1440x1080x32bpp', '1920x1080x32bpp'];
+                  '1280x960x32bpp', '1440x1080x32bpp', '1920x1080x32bpp'];
   for (const [width, height, wanted] of [
     [800, 600, '800x600x32bpp'],      // exactly fits
     [1000, 700, '800x600x32bpp'],     // 1024 x 768 is too wide
     [1280, 800, '1024x768x32bpp'],    // not the wide window-sized mode
-    [3840, 2160, '1024x768x32bpp'],   // larger 4:3 modes fit but draw below 60 fps
+    [3840, 2160, '1280x960x32bpp'],   // 1440 x 1080 fits but draws below 60 fps
     [300, 200, null],                 // none fits: the form keeps the dialog's choice
   ]) {
     const index = await page.evaluate(`virrPage.preferredMode(${JSON.stringify(labels)}, ${width}, ${height})`);

@@ -162,10 +162,10 @@ const virrPage = (() => {
 
   // ---- the form's first choice ----
 
-  // The most pixels the page draws at 60 frames a second on one thread: 1024 x 768, whose
-  // slowest segment still runs above 60 in bench/web/page_bench.mjs (figures in the README,
-  // "In a browser").
-  const SIXTY_FPS_PIXELS = 1024 * 768;
+  // The most pixels the page draws at 60 frames a second on one thread, by its own figures
+  // (bench/web/page_cpu.mjs; README, "In a browser"): 1280 x 960, whose slowest segment
+  // takes 12.2 ms of processor time a frame; 1440 x 1080 takes 17.5, over the 16.7 ms.
+  const SIXTY_FPS_PIXELS = 1280 * 960;
   // The list position of the mode a visitor wants: the largest 4:3 mode that fits width x
   // height (device pixels) within that; -1 when none does.
   function preferredMode(labels, width, height) {
