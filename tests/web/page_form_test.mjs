@@ -1,8 +1,9 @@
 // The page as a viewer meets it, in headless Chromium on a 1280 x 1000 screen: the form
-// stands on the setup picture and lists 32-bit modes the screen can show with the largest
-// 4:3 mode the window takes (and the page draws at 60 fps) chosen; a tap on Start! begins the show with
-// the music playing, S downloads shoot.jpg of the mode's size, a tap on the show asks before
-// it ends it, and ending it stops the music.
+// stands on the setup picture beside the icons and the preview picture, and lists 32-bit
+// modes the screen can show with the largest 4:3 mode the window takes (and the page draws
+// at 60 fps) chosen; a tap on Start! begins the show with the music playing, S downloads
+// shoot.jpg of the mode's size, a tap on the show asks before it ends it, and ending it
+// stops the music.
 //   node tests/web/page_form_test.mjs PAGE_DIR
 // Exit status 0 when all holds, 1 otherwise, 77 when the page is not built.
 import fs from 'node:fs';
