@@ -10,6 +10,7 @@ const TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.dat': 'application/octet-stream',
+  '.png': 'image/png',
 };
 
 // Serves `dir`; onReport(text) receives every report the page posts. Resolves to the
