@@ -24,6 +24,9 @@ struct FrameList {
     bool running = false;
     uint32_t row_words = 0;
     std::vector<FrameCommand> commands;  // keeps its room from frame to frame
+    // What the recorded commands touch, one entry per buffer mapping (origin, stride,
+    // read or write): a frame of a hundred sprites on one target still holds a few.
+    std::vector<FrameAccess> touched;
     // VIRR_FRAME_LOG=N: the N-th frame that draws a scene is written on standard error.
     int32_t log_wanted = 0;
     int32_t scene_frames = 0;
@@ -119,7 +122,7 @@ void draw(const FrameCommand* commands, size_t count, bool whole_on_this_thread)
     } else if (scene || !list.open) {
         // The scene's fill sets up every triangle again in each strip: a few strips per
         // thread. A command drawn at once has no other layer to share the cache with.
-        strips = pixels < MIN_POOL_PIXELS ? 1 : pool_strips();
+        strips = !scene && pixels < MIN_POOL_PIXELS ? 1 : pool_strips();
     } else {
         const uint32_t strip_rows = std::max<uint32_t>(1, STRIP_BYTES / (list.row_words * 4));
         strips = int32_t((uint32_t(rows) + strip_rows - 1) / strip_rows);
@@ -142,28 +145,49 @@ void draw(const FrameCommand* commands, size_t count, bool whole_on_this_thread)
 
 }  // namespace
 
-FrameStep frame_decide(const FrameCommand* recorded, int32_t count, const FrameCommand& command) {
+FrameStep frame_decide(const FrameAccess* recorded, int32_t count, const FrameCommand& command) {
     for (int32_t r = 1; r < command.access_count; ++r)
         if (clash(command.access[0], command.access[r])) return FrameStep::ALONE;
     for (int32_t i = 0; i < count; ++i)
-        for (int32_t a = 0; a < recorded[i].access_count; ++a)
-            for (int32_t b = 0; b < command.access_count; ++b)
-                if (clash(recorded[i].access[a], command.access[b])) return FrameStep::RUN_FIRST;
+        for (int32_t b = 0; b < command.access_count; ++b)
+            if (clash(recorded[i], command.access[b])) return FrameStep::RUN_FIRST;
     return FrameStep::JOIN;
 }
+
+namespace {
+
+// Adds what a command touches to the recorded accesses. Accesses of one mapping merge into
+// the bytes that span them all: that can only find more clashes, never fewer.
+void touch(const FrameCommand& command) {
+    for (int32_t b = 0; b < command.access_count; ++b) {
+        const FrameAccess& a = command.access[b];
+        bool merged = false;
+        for (FrameAccess& t : list.touched)
+            if (t.origin == a.origin && t.stride == a.stride && t.writes == a.writes) {
+                t.low = std::min(t.low, a.low);
+                t.high = std::max(t.high, a.high);
+                merged = true;
+                break;
+            }
+        if (!merged) list.touched.push_back(a);
+    }
+}
+
+}  // namespace
 
 void frame_run() {
     if (list.commands.empty() || list.running || pool_inside_strip()) return;
     list.running = true;
     draw(list.commands.data(), list.commands.size(), false);
     list.commands.clear();
+    list.touched.clear();
     list.running = false;
 }
 
 void frame_submit(const FrameCommand& command) {
     if (command.first_row >= command.end_row || command.row_words == 0) return;
     if (pool_inside_strip()) return command_rows(command, command.first_row, command.end_row);
-    const FrameStep step = frame_decide(list.commands.data(), int32_t(list.commands.size()), command);
+    const FrameStep step = frame_decide(list.touched.data(), int32_t(list.touched.size()), command);
     if (list.log_wanted) {
         list.frame_has_scene = list.frame_has_scene || command.kind == FRAME_ROWS;
         list.log += "command " + std::to_string(list.commands.size()) + ": " + frame_command_text(command);
@@ -174,6 +198,7 @@ void frame_submit(const FrameCommand& command) {
     if (step != FrameStep::JOIN) frame_run();
     if (step == FrameStep::ALONE) return draw(&command, 1, true);
     list.commands.push_back(command);
+    touch(command);
     if (!list.open) frame_run();
 }
 

@@ -69,9 +69,9 @@ enum class FrameStep {
 // The one rule. Two accesses of which one writes clash when their bytes overlap and they
 // reach them at different frame rows (another origin or another stride): a strip would
 // see rows that another strip has or has not drawn yet. A command that clashes with
-// itself (a blit onto itself, rows shifted) runs alone; one that clashes with a recorded
-// command runs after it.
-FrameStep frame_decide(const FrameCommand* recorded, int32_t count, const FrameCommand& command);
+// itself (a blit onto itself, rows shifted) runs alone; one that clashes with what the
+// recorded commands touch (`recorded`, `count` accesses) runs after them.
+FrameStep frame_decide(const FrameAccess* recorded, int32_t count, const FrameCommand& command);
 
 // Opens a frame whose rows are `row_words` pixels (words runs are cut into rows of that
 // width); commands are recorded until frame_end. The driver's, from its init.

@@ -203,7 +203,7 @@ FrameCommand command_of(std::initializer_list<FrameAccess> accesses) {
 TEST(FrameList, OneDecisionFromTheDeclaredReadsAndWrites) {
     struct Row {
         const char* rule;
-        std::vector<FrameCommand> recorded;
+        std::vector<FrameAccess> recorded;
         FrameCommand command;
         FrameStep expected;
     };
@@ -214,18 +214,18 @@ TEST(FrameList, OneDecisionFromTheDeclaredReadsAndWrites) {
     const Row rows[] = {
         {"nothing recorded", {}, command_of({rows_of(frame, 16, 0, 8, true), rows_of(layer, 16, 0, 8, false)}),
          FrameStep::JOIN},
-        {"a source written earlier, read at the same rows", {command_of({rows_of(layer, 16, 0, 8, true)})},
+        {"a source written earlier, read at the same rows", {rows_of(layer, 16, 0, 8, true)},
          command_of({rows_of(frame, 16, 0, 8, true), rows_of(layer, 16, 0, 8, false)}), FrameStep::JOIN},
-        {"a source written earlier, read rows shifted", {command_of({rows_of(layer, 16, 0, 8, true)})},
+        {"a source written earlier, read rows shifted", {rows_of(layer, 16, 0, 8, true)},
          command_of({rows_of(frame, 16, 2, 8, true), rows_of(layer, 16, 2, 8, false, -2)}), FrameStep::RUN_FIRST},
-        {"a target written earlier at another width", {command_of({rows_of(frame, 16, 0, 8, true)})},
+        {"a target written earlier at another width", {rows_of(frame, 16, 0, 8, true)},
          command_of({rows_of(frame, 32, 0, 4, true)}), FrameStep::RUN_FIRST},
         {"a target written over rows a recorded command reads shifted",
-         {command_of({rows_of(next, 16, 0, 6, true), rows_of(frame, 16, 0, 6, false, 2)})},
+         {rows_of(next, 16, 0, 6, true), rows_of(frame, 16, 0, 6, false, 2)},
          command_of({rows_of(frame, 16, 0, 8, true)}), FrameStep::RUN_FIRST},
-        {"reads only, at other rows", {command_of({rows_of(next, 16, 0, 6, true), rows_of(layer, 16, 0, 6, false, 2)})},
+        {"reads only, at other rows", {rows_of(next, 16, 0, 6, true), rows_of(layer, 16, 0, 6, false, 2)},
          command_of({rows_of(frame, 16, 0, 8, true), rows_of(layer, 16, 0, 8, false)}), FrameStep::JOIN},
-        {"other buffers, side by side in memory", {command_of({top})}, command_of({bottom}), FrameStep::JOIN},
+        {"other buffers, side by side in memory", {top}, command_of({bottom}), FrameStep::JOIN},
         {"a blit onto itself, rows shifted", {}, command_of({rows_of(frame, 16, 1, 8, true), rows_of(frame, 16, 1, 8, false, -1)}),
          FrameStep::ALONE},
         {"onto itself at the same rows", {}, command_of({rows_of(frame, 16, 0, 8, true), rows_of(frame, 16, 0, 8, false)}),
