@@ -57,6 +57,20 @@ void command_rows(const FrameCommand& c, int32_t top, int32_t bottom) {
     if (first >= end) return;
     if (c.kind == FRAME_ROWS) return c.work(c.context, first, end);
     const FrameAccess &d = c.access[0], &s = c.access[1], &m = c.access[2];
+    if (c.kind <= FRAME_INVERT && d.stride == uintptr_t(c.row_words) * 4) {
+        // Runs of words lie row after row: the strip's rows in one call, so that a large
+        // clear or copy goes the way the C library finds fastest.
+        const uint32_t last = end == c.end_row ? c.last_row_words : c.row_words;
+        const uint32_t n = uint32_t(end - first - 1) * c.row_words + last;
+        switch (c.kind) {
+        case FRAME_FILL: fill_row(row_of<uint32_t>(d, first), c.value, n); break;
+        case FRAME_COPY:
+            std::memcpy(row_of<uint32_t>(d, first), row_of<const uint32_t>(s, first), size_t(n) * 4);
+            break;
+        default: blit_row_invert(row_of<const uint32_t>(s, first), row_of<uint32_t>(d, first), n); break;
+        }
+        return;
+    }
     for (int32_t y = first; y < end; ++y) {
         const uint32_t n = y + 1 == c.end_row ? c.last_row_words : c.row_words;
         switch (c.kind) {

@@ -30,6 +30,7 @@ struct FrameAccess {
     bool writes;  // a write may also read what it writes
 };
 
+// The first three are runs of words: a strip of them is one run.
 enum FrameKind : uint8_t {
     FRAME_FILL,      // d = value
     FRAME_COPY,      // d = s

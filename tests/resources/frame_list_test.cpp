@@ -226,10 +226,10 @@ TEST(FrameList, OneDecisionFromTheDeclaredReadsAndWrites) {
         {"reads only, at other rows", {rows_of(next, 16, 0, 6, true), rows_of(layer, 16, 0, 6, false, 2)},
          command_of({rows_of(frame, 16, 0, 8, true), rows_of(layer, 16, 0, 8, false)}), FrameStep::JOIN},
         {"other buffers, side by side in memory", {top}, command_of({bottom}), FrameStep::JOIN},
-        {"a blit onto itself, rows shifted", {}, command_of({rows_of(frame, 16, 1, 8, true), rows_of(frame, 16, 1, 8, false, -1)}),
-         FrameStep::ALONE},
-        {"onto itself at the same rows", {}, command_of({rows_of(frame, 16, 0, 8, true), rows_of(frame, 16, 0, 8, false)}),
-         FrameStep::JOIN},
+        {"a blit onto itself, rows shifted", {},
+         command_of({rows_of(frame, 16, 1, 8, true), rows_of(frame, 16, 1, 8, false, -1)}), FrameStep::ALONE},
+        {"onto itself at the same rows", {},
+         command_of({rows_of(frame, 16, 0, 8, true), rows_of(frame, 16, 0, 8, false)}), FrameStep::JOIN},
     };
     for (const Row& row : rows)
         EXPECT_EQ(int(frame_decide(row.recorded.data(), int32_t(row.recorded.size()), row.command)), int(row.expected))
