@@ -98,9 +98,9 @@ void draw_list_fill(const DrawList* list, int32_t rows, uint32_t row_words) {
     c.context = const_cast<DrawList*>(list);
     // Each strip fills, tests and writes only its own rows of both buffers.
     const uintptr_t stride = uintptr_t(row_words) * 4;
-    c.access[c.access_count++] = frame_access(uintptr_t(list->pixels), stride, 0, rows, row_words * 4, true);
+    c.access[c.access_count++] = frame_access(uintptr_t(list->pixels), stride, 0, 0, rows, row_words * 4, true);
     if (list->depth)
-        c.access[c.access_count++] = frame_access(uintptr_t(list->depth), stride, 0, rows, row_words * 4, true);
+        c.access[c.access_count++] = frame_access(uintptr_t(list->depth), stride, 0, 0, rows, row_words * 4, true);
     frame_submit(c);
     // The list is refilled by the next scene: it is drawn now, with what is recorded before it.
     frame_run();

@@ -53,7 +53,7 @@ static FrameCommand span_command(FrameKind kind, const BlitSpan& span, const Ima
     c.value = value;
     c.bias = bias;
     const uintptr_t stride = uintptr_t(dst.width) * 4;
-    c.access[0] = frame_access(uintptr_t(dst.pixels) + uintptr_t(span.dst_x) * 4, stride, c.first_row, c.end_row,
+    c.access[0] = frame_access(uintptr_t(dst.pixels), stride, uintptr_t(span.dst_x) * 4, c.first_row, c.end_row,
                                span.width * 4, true);
     c.access_count = 1;
     return c;
@@ -62,9 +62,9 @@ static FrameCommand span_command(FrameKind kind, const BlitSpan& span, const Ima
 // Adds a source read at the span's own offset: target row y reads its row y - dst_y + src_y.
 static void span_reads(FrameCommand& c, const BlitSpan& span, const Image& src) {
     const uintptr_t stride = uintptr_t(src.width) * 4;
-    const uintptr_t origin = uintptr_t(src.pixels) + uintptr_t(span.src_x) * 4 +
-                             (uintptr_t(span.src_y) - uintptr_t(span.dst_y)) * stride;
-    c.access[c.access_count++] = frame_access(origin, stride, c.first_row, c.end_row, span.width * 4, false);
+    const uintptr_t origin = uintptr_t(src.pixels) + (uintptr_t(span.src_y) - uintptr_t(span.dst_y)) * stride;
+    c.access[c.access_count++] =
+        frame_access(origin, stride, uintptr_t(span.src_x) * 4, c.first_row, c.end_row, span.width * 4, false);
 }
 
 void image_blit_keyed(int32_t x, int32_t y, const Image& src, const Image& dst) {
@@ -113,14 +113,14 @@ static FrameCommand words_command(FrameKind kind, uint32_t* dst, uint32_t count,
     c.row_words = width;
     c.last_row_words = count - uint32_t(c.end_row - 1) * width;
     c.value = value;
-    c.access[0] = frame_access(uintptr_t(dst), uintptr_t(width) * 4, 0, c.end_row, c.last_row_words * 4, true);
+    c.access[0] = frame_access(uintptr_t(dst), uintptr_t(width) * 4, 0, 0, c.end_row, c.last_row_words * 4, true);
     c.access_count = 1;
     return c;
 }
 
 static void words_reads(FrameCommand& c, const uint32_t* src) {
     c.access[c.access_count++] =
-        frame_access(uintptr_t(src), uintptr_t(c.row_words) * 4, 0, c.end_row, c.last_row_words * 4, false);
+        frame_access(uintptr_t(src), uintptr_t(c.row_words) * 4, 0, 0, c.end_row, c.last_row_words * 4, false);
 }
 
 void pixels_copy(uint32_t* dst, const uint32_t* src, uint32_t bytes) {

@@ -43,7 +43,7 @@ bool clash(const FrameAccess& a, const FrameAccess& b) {
 
 template <class T>
 T* row_of(const FrameAccess& a, int32_t y) {
-    return reinterpret_cast<T*>(a.origin + uintptr_t(y) * a.stride);
+    return reinterpret_cast<T*>(a.origin + uintptr_t(y) * a.stride + a.column);
 }
 
 void fill_row(uint32_t* d, uint32_t value, uint32_t n) {
@@ -248,10 +248,10 @@ void frame_end() {
 
 uint32_t frame_row_words() { return list.open ? list.row_words : LOOSE_ROW_WORDS; }
 
-FrameAccess frame_access(uintptr_t origin, uintptr_t stride, int32_t first_row, int32_t end_row,
+FrameAccess frame_access(uintptr_t origin, uintptr_t stride, uintptr_t column, int32_t first_row, int32_t end_row,
                          uint32_t last_row_bytes, bool writes) {
-    return {origin, stride, origin + uintptr_t(first_row) * stride,
-            origin + uintptr_t(end_row - 1) * stride + last_row_bytes, writes};
+    return {origin, stride, column, origin + uintptr_t(first_row) * stride + column,
+            origin + uintptr_t(end_row - 1) * stride + column + last_row_bytes, writes};
 }
 
 std::string frame_command_text(const FrameCommand& c) {
@@ -272,10 +272,10 @@ std::string frame_command_text(const FrameCommand& c) {
     for (int32_t i = 0; i < c.access_count; ++i) {
         const FrameAccess& a = c.access[i];
         // Where its first row starts: a source read at a row offset shows it here.
-        std::snprintf(line, sizeof line, "    %s %#llx..%#llx, row %d at %#llx, rows %llu bytes apart\n",
+        std::snprintf(line, sizeof line, "    %s %#llx..%#llx, row %d at %#llx + %llu, rows %llu bytes apart\n",
                       a.writes ? "writes" : "reads ", (unsigned long long)a.low, (unsigned long long)a.high,
                       c.first_row, (unsigned long long)(a.origin + uintptr_t(c.first_row) * a.stride),
-                      (unsigned long long)a.stride);
+                      (unsigned long long)a.column, (unsigned long long)a.stride);
         text += line;
     }
     return text;

@@ -20,12 +20,13 @@
 #include "resources/thread_pool.h"
 
 // Rows of one buffer as a command touches them: at frame row y, the bytes from
-// origin + y * stride on. `origin` is where frame row 0 would be (a source read rows above
-// or below the target's includes that offset), so it may lie outside the buffer.
-// [low, high) holds every byte touched.
+// origin + y * stride + column on, within that row. `origin` is where the buffer's row for
+// frame row 0 would start (a source read rows above or below the target's includes that
+// offset), so it may lie outside the buffer. [low, high) holds every byte touched.
 struct FrameAccess {
     uintptr_t origin;
     uintptr_t stride;
+    uintptr_t column;
     uintptr_t low, high;
     bool writes;  // a write may also read what it writes
 };
@@ -68,7 +69,8 @@ enum class FrameStep {
 };
 
 // The one rule. Two accesses of which one writes clash when their bytes overlap and they
-// reach them at different frame rows (another origin or another stride): a strip would
+// reach them at different frame rows (another row origin or another stride; columns do not
+// matter, a row's bytes never reach the next row): a strip would
 // see rows that another strip has or has not drawn yet. A command that clashes with
 // itself (a blit onto itself, rows shifted) runs alone; one that clashes with what the
 // recorded commands touch (`recorded`, `count` accesses) runs after them.
@@ -88,9 +90,10 @@ void frame_run();
 // Records `command` (or draws it at once without an open frame), as frame_decide says.
 void frame_submit(const FrameCommand& command);
 
-// Rows [first_row, end_row) of a buffer whose frame row 0 starts at `origin`, `stride`
-// bytes apart; the last row ends `last_row_bytes` after its start (the others are whole).
-FrameAccess frame_access(uintptr_t origin, uintptr_t stride, int32_t first_row, int32_t end_row,
+// Rows [first_row, end_row) of a buffer whose row for frame row 0 starts at `origin`,
+// `stride` bytes apart, from `column` bytes into each row; the last row ends
+// `last_row_bytes` after that (the others are whole).
+FrameAccess frame_access(uintptr_t origin, uintptr_t stride, uintptr_t column, int32_t first_row, int32_t end_row,
                          uint32_t last_row_bytes, bool writes);
 // Rows of the width the open frame cuts word runs into (a constant without one).
 uint32_t frame_row_words();

@@ -59,8 +59,8 @@ static void convert_rows(uint8_t* dst, const uint32_t* src, FrameConvert convert
     c.end_row = rows;
     c.row_words = c.last_row_words = uint32_t(columns);
     c.convert = convert;
-    c.access[0] = frame_access(uintptr_t(dst), uintptr_t(pitch), 0, rows, surface_bytes, true);
-    c.access[1] = frame_access(uintptr_t(src), uintptr_t(screen_width) * 4, 0, rows, uint32_t(columns) * 4, false);
+    c.access[0] = frame_access(uintptr_t(dst), uintptr_t(pitch), 0, 0, rows, surface_bytes, true);
+    c.access[1] = frame_access(uintptr_t(src), uintptr_t(screen_width) * 4, 0, 0, rows, uint32_t(columns) * 4, false);
     c.access_count = 2;
     frame_submit(c);
 }

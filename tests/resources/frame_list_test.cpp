@@ -126,7 +126,7 @@ FrameCommand rows_command(RowsOfFrame* frame, int32_t rows) {
         for (size_t i = size_t(first) * f.width; i < size_t(end) * f.width; ++i) f.pixels[i] = f.pixels[i] * 3 + 1;
     };
     c.context = frame;
-    c.access[0] = frame_access(uintptr_t(frame->pixels), frame->width * 4, 0, rows, frame->width * 4, true);
+    c.access[0] = frame_access(uintptr_t(frame->pixels), frame->width * 4, 0, 0, rows, frame->width * 4, true);
     c.access_count = 1;
     return c;
 }
@@ -187,7 +187,12 @@ TEST(FrameList, ARecordedFrameDrawsTheSameBitsAsEachCommandInTurn) {
 FrameAccess rows_of(const std::vector<uint32_t>& buffer, uint32_t width, int32_t first, int32_t end, bool writes,
                     int32_t offset = 0) {
     const uintptr_t stride = uintptr_t(width) * 4;
-    return frame_access(uintptr_t(buffer.data()) + uintptr_t(intptr_t(offset)) * stride, stride, first, end, width * 4,
+    return frame_access(uintptr_t(buffer.data()) + uintptr_t(intptr_t(offset)) * stride, stride, 0, first, end,
+                        width * 4, writes);
+}
+// Columns [first_column, end_column) of rows [0, 8) of a buffer of 16 pixels a row.
+FrameAccess columns_of(const std::vector<uint32_t>& buffer, uint32_t first_column, uint32_t end_column, bool writes) {
+    return frame_access(uintptr_t(buffer.data()), 16 * 4, first_column * 4, 0, 8, (end_column - first_column) * 4,
                         writes);
 }
 
@@ -226,6 +231,10 @@ TEST(FrameList, OneDecisionFromTheDeclaredReadsAndWrites) {
         {"reads only, at other rows", {rows_of(next, 16, 0, 6, true), rows_of(layer, 16, 0, 6, false, 2)},
          command_of({rows_of(frame, 16, 0, 8, true), rows_of(layer, 16, 0, 8, false)}), FrameStep::JOIN},
         {"other buffers, side by side in memory", {top}, command_of({bottom}), FrameStep::JOIN},
+        {"sprites at other columns of the same rows", {columns_of(frame, 0, 5, true), columns_of(layer, 0, 5, false)},
+         command_of({columns_of(frame, 9, 16, true), columns_of(layer, 2, 9, false)}), FrameStep::JOIN},
+        {"the same rows read from another column", {columns_of(layer, 0, 16, true)},
+         command_of({columns_of(frame, 0, 14, true), columns_of(layer, 2, 16, false)}), FrameStep::JOIN},
         {"a blit onto itself, rows shifted", {},
          command_of({rows_of(frame, 16, 1, 8, true), rows_of(frame, 16, 1, 8, false, -1)}), FrameStep::ALONE},
         {"onto itself at the same rows", {},
