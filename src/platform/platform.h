@@ -1,6 +1,7 @@
-// What the demo needs of the machine. Two implementations, chosen at link time:
+// What the demo needs of the machine, one implementation per folder, chosen at link time:
 // sdl/ (SDL2 window, GTK 3 setup dialog, the terminal) for the demo, headless/ (memory
-// surfaces, a virtual clock, scripted answers) for the tools and the tests.
+// surfaces, a virtual clock, scripted answers) for the tools and the tests, web/ (the
+// canvas, the page's form, the browser's decoders) for the page.
 // The display rules (mode table, selection, retries, error texts) live in the shell on top
 // of this layer; the layer itself only reports what happened.
 #pragma once

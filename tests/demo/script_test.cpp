@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "resources/blit.h"
+#include "resources/frame_list.h"
 #include "resources/image.h"
 #include "shell/display.h"
 #include "shell/raster_driver.h"
@@ -27,7 +28,11 @@ Image solid(uint32_t w, uint32_t h, uint32_t colour) {
     return image;
 }
 
-uint32_t rgb_at(int32_t x, int32_t y) { return frame_image.pixels[y * W + x] & 0xFFFFFF; }
+// Reads the frame as drawn so far (the driver records it until the present).
+uint32_t rgb_at(int32_t x, int32_t y) {
+    frame_run();
+    return frame_image.pixels[y * W + x] & 0xFFFFFF;
+}
 
 class ScriptTest : public ::testing::Test {
 protected:
@@ -150,6 +155,7 @@ struct FlareScene {
 };
 
 int32_t lit_pixels() {
+    frame_run();
     int32_t lit = 0;
     for (int32_t i = 0; i < W * H; i++) lit += (frame_image.pixels[i] & 0xFFFFFF) != 0;
     return lit;

@@ -21,7 +21,7 @@
 #include "engine3d/raster_driver.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/sound_kit_headless.h"
-#include "resources/bands.h"
+#include "resources/thread_pool.h"
 #include "resources/image.h"
 #include "shell/display.h"
 #include "entry/entry.h"
@@ -159,10 +159,10 @@ void show_sink(const HeadlessFrame& f, void* user) {
     }
 }
 
-// The same frames for any number of threads drawing them: 120 rows in 1, 2, 3 and 7 bands.
+// The same frames for any number of threads drawing them: 120 rows on 1, 2, 3 and 7 threads.
 struct ShowThreads : testing::TestWithParam<int32_t> {
-    void SetUp() override { band_threads_option = GetParam(); }
-    void TearDown() override { band_threads_option = 0; }
+    void SetUp() override { pool_threads_option = GetParam(); }
+    void TearDown() override { pool_threads_option = 0; }
 };
 INSTANTIATE_TEST_SUITE_P(Show, ShowThreads, testing::Values(1, 2, 3, 7));
 
@@ -175,7 +175,7 @@ TEST_P(ShowThreads, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     demo_run();
     headless_set_present_sink(nullptr, nullptr);
     display_shutdown();
-    EXPECT_EQ(band_count, GetParam());
+    EXPECT_EQ(pool_threads, GetParam());
 
     // Loading: the scene, texture and picture steps as drawn by the 4-point redraw rule.
     EXPECT_EQ(r.load_bar, (std::vector<int32_t>{5, 10, 16, 20, 25, 30, 40, 45, 50, 55, 60, 67, 72, 78, 83, 88, 95, 100}));

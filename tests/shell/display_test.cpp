@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/bands.h"
+#include "resources/frame_list.h"
+#include "resources/thread_pool.h"
 #include "shell/setup_dialog.h"
 #include "shell_fixture.h"
 #include "support/exit_capture.h"
@@ -222,12 +223,12 @@ TEST_F(ShellTest, EightBitWindowAsksOnceAndNoEndsWithOne) {
 TEST_F(ShellTest, PresentFillsRowsThroughThePitchAndLeavesPaddingAlone) {
     const uint32_t picture[8] = {0x00FFFFFF, 0x00123456, 0xFF000000, 0x00F0A050,
                                  0x000000FF, 0x0000FF00, 0x00FF0000, 0x00808080};
-    // Converted in one piece, in one-row bands, and with more threads than rows.
+    // Converted in one piece, in one-row strips, and with more threads than rows.
     for (int32_t threads : {1, 2, 7})
     for (int32_t bpp : {8, 15, 16, 24, 32}) {
         for (int32_t padding : {0, 3}) {
             SetUp();
-            band_threads_option = threads;
+            pool_threads_option = threads;
             headless_set_row_padding(padding);
             headless_set_desktop(1920, 1080, bpp == 15 ? 15 : 32);
             open(SMALL_MODES, mode_index(4, 2, bpp == 15 ? 16 : bpp), false);
@@ -256,8 +257,8 @@ TEST_F(ShellTest, PresentFillsRowsThroughThePitchAndLeavesPaddingAlone) {
             }
             EXPECT_EQ(std::memcmp(raster32_driver.frame_buffer, picture, sizeof picture), 0);
             EXPECT_EQ(f.palette != nullptr, bpp == 8);
-            EXPECT_EQ(band_count, threads);
-            band_threads_option = 0;
+            EXPECT_EQ(pool_threads, threads);
+            pool_threads_option = 0;
         }
     }
 }
@@ -286,10 +287,12 @@ TEST_F(ShellTest, ClearsZeroTheGivenBufferOrTheDriversOwn) {
     uint32_t other[8];
     std::fill(other, other + 8, 7u);
     raster32_driver.clear_frame(other);
+    frame_run();  // recorded until the present
     EXPECT_EQ(other[7], 0u);
     EXPECT_EQ(raster32_driver.frame_buffer[7], 0xFFFFFFFFu);
     raster32_driver.clear_frame(nullptr);
     raster32_driver.clear_depth(nullptr);
+    frame_run();
     EXPECT_EQ(raster32_driver.frame_buffer[7], 0u);
     EXPECT_EQ(raster32_driver.depth_buffer[7], 0.0f);
 }
