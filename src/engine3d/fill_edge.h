@@ -32,9 +32,6 @@ inline int32_t fill_nearest(float f) { return _mm_cvtss_si32(_mm_set_ss(f)); }
 inline int32_t fill_trunc(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
 // 16.16 steps wrap like the hardware they were designed for; never signed overflow.
 inline int32_t fill_wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-#ifndef FILL_PREFETCH_ROWS
-#define FILL_PREFETCH_ROWS 2
-#endif
 // First pixel whose centre is at or right of a 16.16 edge.
 inline int64_t fill_ceil16(int32_t a) { return (int64_t(a) + 0xFFFF) >> 16; }
 
@@ -145,8 +142,8 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
             // The span two rows down starts near this one: fetch its lines while this span
             // is drawn. Rows are a whole target width apart, too far for the hardware
             // prefetcher, and triangles land anywhere in a target larger than the cache.
-            if (y + FILL_PREFETCH_ROWS < y_last) {
-                const size_t next = row + FILL_PREFETCH_ROWS * size_t(width) + size_t(x0);
+            if (y + 2 < y_last) {
+                const size_t next = row + 2 * size_t(width) + size_t(x0);
                 const int64_t lines = std::min<int64_t>((x1 - x0 + 15) >> 4, 4);
                 for (int64_t k = 0; k < lines; ++k) {
                     _mm_prefetch(reinterpret_cast<const char*>(depth + next + 16 * k), _MM_HINT_T0);
