@@ -12,8 +12,11 @@
 //
 // BM_fill: the textured and flat fillers at the level chosen at start, the references and
 // the edge walk alone. BM_fill_level: every filler mode under every instruction-set level
-// this processor runs (level 0 SSE2, 1 AVX2, 2 AVX-512), on the same sets.
+// this processor runs (level 0 SSE2, 1 AVX2, 2 AVX-512), on the same sets. BM_fill_floor:
+// what memory allows a filler, in pixels per second: every pixel of the target once, in
+// order, its depth read and written and its colour written.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -291,6 +294,26 @@ void level_arguments(benchmark::internal::Benchmark* b) {
             for (int level = 0; level < CPU_LEVELS; ++level) b->Args({mode, meshes, level});
 }
 
+void BM_fill_floor(benchmark::State& state) {
+    Target t;
+    const __m128 z = _mm_set1_ps(1.0f);
+    const __m128i colour = _mm_set1_epi32(0x123456);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(t.depth.begin(), t.depth.end(), 0.0f);
+        state.ResumeTiming();
+        float* d = t.depth.data();
+        uint32_t* p = t.pixels.data();
+        for (size_t i = 0; i < t.depth.size(); i += 4) {
+            _mm_storeu_ps(d + i, _mm_max_ps(z, _mm_loadu_ps(d + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), colour);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels/s"] =
+        benchmark::Counter(double(t.depth.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 // filler: 0 textured, 1 flat, 2 reference textured, 3 reference flat, 4 edge walk alone.
@@ -298,3 +321,4 @@ BENCHMARK(BM_fill)->Apply(fill_arguments)->Unit(benchmark::kMillisecond);
 // mode: the MODE_* code (34, the flat variant, is the flat filler again); level: 0 SSE2,
 // 1 AVX2, 2 AVX-512.
 BENCHMARK(BM_fill_level)->Apply(level_arguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fill_floor)->Unit(benchmark::kMillisecond);

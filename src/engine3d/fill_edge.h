@@ -139,12 +139,13 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
         if (x0 < 0) x0 = 0;
         if (x1 > width) x1 = width;
         if (x0 < x1 && y >= y_draw) {
-            // The span two rows down starts near this one: fetch its lines while this span
-            // is drawn. Rows are a whole target width apart, too far for the hardware
+            // The span three rows down starts near this one: fetch its lines while this
+            // span is drawn (up to a 256-pixel span's; the hardware prefetcher follows a
+            // longer one). Rows are a whole target width apart, too far for the hardware
             // prefetcher, and triangles land anywhere in a target larger than the cache.
-            if (y + 2 < y_last) {
-                const size_t next = row + 2 * size_t(width) + size_t(x0);
-                const int64_t lines = std::min<int64_t>((x1 - x0 + 15) >> 4, 4);
+            if (y + 3 < y_last) {
+                const size_t next = row + 3 * size_t(width) + size_t(x0);
+                const int64_t lines = std::min<int64_t>((x1 - x0 + 15) >> 4, 16);
                 for (int64_t k = 0; k < lines; ++k) {
                     _mm_prefetch(reinterpret_cast<const char*>(depth + next + 16 * k), _MM_HINT_T0);
                     _mm_prefetch(reinterpret_cast<const char*>(pixels + next + 16 * k), _MM_HINT_T0);
