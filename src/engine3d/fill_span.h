@@ -29,10 +29,9 @@ struct FillSpans {
 };
 
 extern const FillSpans fill_spans_sse2;
-#ifdef VIRR_WIDE_SPANS
-extern const FillSpans fill_spans_avx2;    // only called where the processor runs AVX2
-extern const FillSpans fill_spans_avx512;  // and AVX-512 F and BW
-#endif
+// Built only for native x86 (VIRR_WIDE_SPANS), called only where the processor runs them.
+extern const FillSpans fill_spans_avx2;
+extern const FillSpans fill_spans_avx512;  // AVX-512 F and BW
 
 // The kernels the fillers use: those of cpu_level_chosen() unless changed below.
 extern FillSpans fill_spans;
