@@ -20,6 +20,7 @@ thread_local FillRows fill_rows = {0, INT32_MAX};
 
 namespace {
 
+// Values of a perspective-correct coordinate pair: (u/z, v/z) in 16.16.
 inline void load_uv(float u, float v, float z, float* out) {
     out[0] = u * z * 65536.0f;
     out[1] = v * z * 65536.0f;
