@@ -1,6 +1,8 @@
-// The span kernels four pixels a step with SSE2: the baseline of the native build, and what
-// the page compiles to WebAssembly SIMD. No gather: texels and table bytes are read lane by
-// lane from the indices worked out in the vector.
+// The span kernels of SSE2: the baseline of the native build, and what the page compiles
+// to WebAssembly SIMD. Flat, depth-only, colour and texture-plus-texture spans go four
+// pixels a step, texels read lane by lane. The other textured ones go one pixel a step
+// with a branch on each depth test: without a gather, forming four texels in a vector and
+// blending them back into the target costs more than it saves there (measured).
 #include <emmintrin.h>
 
 #include "engine3d/fill_span.h"
@@ -26,18 +28,6 @@ struct Sse2 {
         alignas(16) uint32_t k[4];
         _mm_store_si128(reinterpret_cast<I*>(k), index);
         return _mm_setr_epi32(int32_t(t[k[0]]), int32_t(t[k[1]]), int32_t(t[k[2]]), int32_t(t[k[3]]));
-    }
-    static I table(const uint8_t* tb, I lb, I lg, I lr, I x, M) {
-        const I byte = set1(0xFF);
-        alignas(16) uint32_t b[4], g[4], r[4];
-        _mm_store_si128(reinterpret_cast<I*>(b), _mm_or_si128(_mm_slli_epi32(lb, 8), _mm_and_si128(x, byte)));
-        _mm_store_si128(reinterpret_cast<I*>(g),
-                        _mm_or_si128(_mm_slli_epi32(lg, 8), _mm_and_si128(_mm_srli_epi32(x, 8), byte)));
-        _mm_store_si128(reinterpret_cast<I*>(r),
-                        _mm_or_si128(_mm_slli_epi32(lr, 8), _mm_and_si128(_mm_srli_epi32(x, 16), byte)));
-        alignas(16) uint32_t out[4];
-        for (int32_t j = 0; j < 4; ++j) out[j] = tb[b[j]] | uint32_t(tb[g[j]]) << 8 | uint32_t(tb[r[j]]) << 16;
-        return _mm_load_si128(reinterpret_cast<const I*>(out));
     }
     // Levels lie within -32768..32767 after the shift: the two saturating packs clamp them
     // to 0..255 exactly.
@@ -95,4 +85,95 @@ struct Sse2 {
 
 #include "engine3d/fill_span_kernels.h"
 
-constinit const FillSpans fill_spans_sse2 = spans_of<Sse2>();
+namespace {
+
+inline uint32_t texel_at(const uint32_t* t, uint32_t u, uint32_t v) { return t[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)]; }
+
+// Per channel c: table[level_c * 256 + channel c of the texel].
+inline uint32_t table_lookup(const uint8_t* table, uint32_t texel, uint32_t level_b, uint32_t level_g,
+                             uint32_t level_r) {
+    return uint32_t(table[level_b * 256 + (texel & 0xFF)]) |
+           uint32_t(table[level_g * 256 + ((texel >> 8) & 0xFF)]) << 8 |
+           uint32_t(table[level_r * 256 + ((texel >> 16) & 0xFF)]) << 16;
+}
+
+// A 16.16 level at pixel i of the span, clamped to 0..255.
+struct LinearLevel {
+    int32_t start, step;
+    LinearLevel(float s, float dx) : start(Sse2::nearest(s)), step(Sse2::nearest(dx)) {}
+    uint32_t at(int32_t i) const {
+        const int32_t level = int32_t(uint32_t(start) + uint32_t(step) * uint32_t(i)) >> 16;
+        return uint32_t(level < 0 ? 0 : level > 255 ? 255 : level);
+    }
+};
+
+// pixel(i, u, v) gives pixel i (after the depth test passed) from its 16.16 coordinates.
+template <class Pixel>
+inline void span_one_by_one(uint32_t* p, float* d, int32_t n, const float* s, const float* dx, const Pixel& pixel) {
+    float z = s[0], zc = z;
+    float u_z = s[1], v_z = s[2];
+    const float dz16 = dx[0] * SPAN_STEP, du16 = dx[1] * SPAN_STEP, dv16 = dx[2] * SPAN_STEP;
+    float r = 1.0f / zc;
+    uint32_t u = uint32_t(Sse2::nearest(u_z * r)), v = uint32_t(Sse2::nearest(v_z * r));
+    for (int32_t i = 0; i < n;) {
+        zc += dz16;
+        u_z += du16;
+        v_z += dv16;
+        uint32_t uc = u, vc = v;
+        r = 1.0f / zc;
+        u = uint32_t(Sse2::nearest(u_z * r));
+        v = uint32_t(Sse2::nearest(v_z * r));
+        const uint32_t du = (u - uc) >> 4, dv = (v - vc) >> 4;
+        const int32_t end = n - i < SPAN_STEP ? n : i + SPAN_STEP;
+        for (; i < end; ++i) {
+            if (z > d[i]) {
+                p[i] = pixel(i, uc, vc);
+                d[i] = z;
+            }
+            uc += du;
+            vc += dv;
+            z += dx[0];
+        }
+    }
+}
+
+void texture(uint32_t* p, float* d, int32_t n, const float* s, const float* dx, const SpanParams& k) {
+    const uint32_t* t = k.texture;
+    span_one_by_one(p, d, n, s, dx,
+                           [t](int32_t, uint32_t u, uint32_t v) { return texel_at(t, u, v); });
+}
+void texture_table(uint32_t* p, float* d, int32_t n, const float* s, const float* dx, const SpanParams& k) {
+    const uint32_t* t = k.texture;
+    const uint8_t* tb = k.table;
+    const uint32_t l = k.colour;
+    span_one_by_one(p, d, n, s, dx, [=](int32_t, uint32_t u, uint32_t v) {
+        return table_lookup(tb, texel_at(t, u, v), l, l, l);
+    });
+}
+void texture_shade(uint32_t* p, float* d, int32_t n, const float* s, const float* dx, const SpanParams& k) {
+    const uint32_t* t = k.texture;
+    const uint8_t* tb = k.table;
+    const LinearLevel shade(s[3], dx[3]);
+    span_one_by_one(p, d, n, s, dx, [=](int32_t i, uint32_t u, uint32_t v) {
+        const uint32_t l = shade.at(i);
+        return table_lookup(tb, texel_at(t, u, v), l, l, l);
+    });
+}
+void texture_colour(uint32_t* p, float* d, int32_t n, const float* s, const float* dx, const SpanParams& k) {
+    const uint32_t* t = k.texture;
+    const uint8_t* tb = k.table;
+    const LinearLevel red(s[3], dx[3]), green(s[4], dx[4]), blue(s[5], dx[5]);
+    span_one_by_one(p, d, n, s, dx, [=](int32_t i, uint32_t u, uint32_t v) {
+        return table_lookup(tb, texel_at(t, u, v), blue.at(i), green.at(i), red.at(i));
+    });
+}
+}  // namespace
+
+constinit const FillSpans fill_spans_sse2 = {texture,
+                                             texture_table,
+                                             texture_shade,
+                                             texture_colour,
+                                             span_texture_add<Sse2>,
+                                             span_flat<Sse2>,
+                                             span_depth<Sse2>,
+                                             span_colour<Sse2>};
