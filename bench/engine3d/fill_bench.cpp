@@ -9,7 +9,14 @@
 //              each at a random place and depth: no two neighbours share cache lines.
 // Textures are mapped at 0.5 to 2 texels per pixel in a random direction, as a modeller
 // would map them.
+//
+// BM_fill: the textured and flat fillers at the level chosen at start, the references and
+// the edge walk alone. BM_fill_level: every filler mode under every instruction-set level
+// this processor runs (level 0 SSE2, 1 AVX2, 2 AVX-512), on the same sets. BM_fill_floor:
+// what memory allows a filler, in pixels per second: every pixel of the target once, in
+// order, its depth read and written and its colour written.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +24,12 @@
 #include <random>
 #include <vector>
 
+#include "engine3d/cpu_level.h"
 #include "engine3d/fill_edge.h"
 #include "engine3d/fill_reference.h"
+#include "engine3d/fill_span.h"
 #include "engine3d/raster.h"
+#include "engine3d/raster_driver.h"
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 
@@ -30,7 +40,8 @@ constexpr int32_t WIDTH = 1920, HEIGHT = 1080;
 struct Workload {
     std::vector<FillVertex> vertices;  // three per triangle
     std::vector<uint32_t> colours;
-    std::vector<uint32_t> texture;
+    std::vector<uint32_t> texture, texture2;
+    std::vector<uint8_t> table;
     Material material{};
     int64_t covered = 0;  // span pixels of one pass
     int triangles() const { return int(vertices.size() / 3); }
@@ -129,6 +140,21 @@ Workload& workload(bool meshes) {
     w.texture.resize(TEXTURE_PIXELS);
     for (auto& p : w.texture) p = rng() & 0xFFFFFF;
     w.material.texture = w.texture.data();
+    // What the other modes read, drawn after the sets so that these stay as they were.
+    std::mt19937 more(1100);
+    w.texture2.resize(TEXTURE_PIXELS);
+    for (auto& p : w.texture2) p = more() & 0xFFFFFF;
+    w.material.texture2 = w.texture2.data();
+    w.table.resize(256 * 256);
+    for (auto& e : w.table) e = uint8_t(more());
+    for (FillVertex& f : w.vertices) {
+        f.map2_u = f.v * 1.5f + 7;
+        f.map2_v = f.u * 0.75f - 3;
+        f.shade = float(more() % 256);
+        f.red = float(more() % 256);
+        f.green = float(more() % 256);
+        f.blue = float(more() % 256);
+    }
     std::vector<uint32_t> pixels(size_t(WIDTH) * HEIGHT);
     std::vector<float> depth(pixels.size());
     for (int i = 0; i < w.triangles(); ++i) {
@@ -205,7 +231,94 @@ void fill_arguments(benchmark::internal::Benchmark* b) {
         for (int variant : {FAST_TEXTURE, FAST_FLAT, REFERENCE_TEXTURE, REFERENCE_FLAT, WALK_ONLY}) b->Args({variant, meshes});
 }
 
+TriangleFiller filler_of(int32_t mode) {
+    switch (mode) {
+        case MODE_TEXTURE: return fill_texture;
+        case MODE_FLAT: case MODE_VARIANT_FLAT: return fill_flat;
+        case MODE_TEXTURE_TABLE: return fill_texture_table;
+        case MODE_TEXTURE_SHADE: return fill_texture_shade;
+        case MODE_TEXTURE2: return fill_texture2;
+        case MODE_TEXTURE_ADD: return fill_texture_add;
+        case MODE_DEPTH: return fill_depth;
+        case MODE_COLOUR: return fill_colour;
+        default: return fill_texture_colour;
+    }
+}
+
+void draw_mode(int32_t mode, bool reference, Workload& w, Target& t) {
+    render_width = WIDTH;
+    render_height = HEIGHT;
+    const TriangleFiller fill = filler_of(mode);
+    for (int i = 0; i < w.triangles(); ++i) {
+        FillVertex a = w.vertices[3 * i], b = w.vertices[3 * i + 1], c = w.vertices[3 * i + 2];
+        const uint32_t colour = mode == MODE_TEXTURE_TABLE ? w.colours[i] & 0xFF : w.colours[i];
+        if (reference)
+            fill_reference(mode, &a, &b, &c, colour, w.table.data(), &w.material, t.pixels.data(), t.depth.data());
+        else
+            fill(&a, &b, &c, colour, w.table.data(), &w.material, t.pixels.data(), t.depth.data());
+    }
+}
+
+void BM_fill_level(benchmark::State& state) {
+    const int32_t mode = int32_t(state.range(0));
+    Workload& w = workload(state.range(1) == 1);
+    if (!fill_use_level(CpuLevel(state.range(2)))) {
+        state.SkipWithError("this processor lacks the level");
+        return;
+    }
+    Target t, ref;
+    draw_mode(mode, false, w, t);
+    draw_mode(mode, true, w, ref);
+    if (t.pixels != ref.pixels || std::memcmp(t.depth.data(), ref.depth.data(), t.depth.size() * 4)) {
+        fill_use_level(cpu_level_chosen());
+        state.SkipWithError("output differs from the reference");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(t.depth.begin(), t.depth.end(), 0.0f);
+        state.ResumeTiming();
+        draw_mode(mode, false, w, t);
+        benchmark::ClobberMemory();
+    }
+    fill_use_level(cpu_level_chosen());
+    state.SetLabel(cpu_level_name(CpuLevel(state.range(2))));
+    state.counters["pixels/s"] = benchmark::Counter(double(w.covered), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void level_arguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"mode", "meshes", "level"});
+    for (int meshes : {1, 0})
+        for (int mode : {MODE_TEXTURE, MODE_FLAT, MODE_TEXTURE_TABLE, MODE_TEXTURE_SHADE, MODE_TEXTURE2,
+                         MODE_TEXTURE_ADD, MODE_DEPTH, MODE_COLOUR, MODE_TEXTURE_COLOUR})
+            for (int level = 0; level < CPU_LEVELS; ++level) b->Args({mode, meshes, level});
+}
+
+void BM_fill_floor(benchmark::State& state) {
+    Target t;
+    const __m128 z = _mm_set1_ps(1.0f);
+    const __m128i colour = _mm_set1_epi32(0x123456);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(t.depth.begin(), t.depth.end(), 0.0f);
+        state.ResumeTiming();
+        float* d = t.depth.data();
+        uint32_t* p = t.pixels.data();
+        for (size_t i = 0; i < t.depth.size(); i += 4) {
+            _mm_storeu_ps(d + i, _mm_max_ps(z, _mm_loadu_ps(d + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), colour);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels/s"] =
+        benchmark::Counter(double(t.depth.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 // filler: 0 textured, 1 flat, 2 reference textured, 3 reference flat, 4 edge walk alone.
 BENCHMARK(BM_fill)->Apply(fill_arguments)->Unit(benchmark::kMillisecond);
+// mode: the MODE_* code (34, the flat variant, is the flat filler again); level: 0 SSE2,
+// 1 AVX2, 2 AVX-512.
+BENCHMARK(BM_fill_level)->Apply(level_arguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fill_floor)->Unit(benchmark::kMillisecond);

@@ -118,8 +118,8 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
     const int32_t y_draw = fill_rows.first;
     const int32_t y_lower = int32_t(y_mid);
     bool lower = false;
-    size_t row = size_t(y) * size_t(width);
-    for (; y < y_last; ++y, row += size_t(width)) {
+    // At row y_lower the short edge turns at M.
+    auto turn_if_due = [&] {
         if (!lower && y >= y_lower) {
             xs = xm;
             for (int k = 0; k < N; ++k) vs[k] = vm[k];
@@ -127,6 +127,23 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
             short_d = dMB;
             lower = true;
         }
+    };
+    auto step_edges = [&] {
+        for (int k = 0; k < N; ++k) {
+            vs[k] += short_d[k];
+            vl[k] += dTB[k];
+        }
+        xs = fill_wrap_add(xs, short_step);
+        xl = fill_wrap_add(xl, sTB);
+    };
+    // Rows above this thread's: the edges step through them as when they are drawn.
+    for (; y < y_last && y < y_draw; ++y) {
+        turn_if_due();
+        step_edges();
+    }
+    size_t row = size_t(y) * size_t(width);
+    for (; y < y_last; ++y, row += size_t(width)) {
+        turn_if_due();
         int32_t x_left = xl, x_right = xs;
         const float* v_left = vl;
         if (xs < xl) {
@@ -138,13 +155,14 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
         int64_t x1 = fill_ceil16(x_right);
         if (x0 < 0) x0 = 0;
         if (x1 > width) x1 = width;
-        if (x0 < x1 && y >= y_draw) {
-            // The span two rows down starts near this one: fetch its lines while this span
-            // is drawn. Rows are a whole target width apart, too far for the hardware
+        if (x0 < x1) {
+            // The span three rows down starts near this one: fetch its lines while this
+            // span is drawn (up to a 256-pixel span's; the hardware prefetcher follows a
+            // longer one). Rows are a whole target width apart, too far for the hardware
             // prefetcher, and triangles land anywhere in a target larger than the cache.
-            if (y + 2 < y_last) {
-                const size_t next = row + 2 * size_t(width) + size_t(x0);
-                const int64_t lines = std::min<int64_t>((x1 - x0 + 15) >> 4, 4);
+            if (y + 3 < y_last) {
+                const size_t next = row + 3 * size_t(width) + size_t(x0);
+                const int64_t lines = std::min<int64_t>((x1 - x0 + 15) >> 4, 16);
                 for (int64_t k = 0; k < lines; ++k) {
                     _mm_prefetch(reinterpret_cast<const char*>(depth + next + 16 * k), _MM_HINT_T0);
                     _mm_prefetch(reinterpret_cast<const char*>(pixels + next + 16 * k), _MM_HINT_T0);
@@ -156,11 +174,6 @@ inline void fill_walk(FillVertex* a, FillVertex* b, FillVertex* c, const Kernel&
             for (int k = 0; k < N; ++k) start[k] = v_left[k] + ddx[k] * px;
             kernel.span(pixels + row + x0, depth + row + x0, int32_t(x1 - x0), start, ddx);
         }
-        for (int k = 0; k < N; ++k) {
-            vs[k] += short_d[k];
-            vl[k] += dTB[k];
-        }
-        xs = fill_wrap_add(xs, short_step);
-        xl = fill_wrap_add(xl, sTB);
+        step_edges();
     }
 }

@@ -1,4 +1,4 @@
-// Per-pixel arithmetic shared by the fillers and the line routines.
+// Per-pixel arithmetic of the line routines.
 #pragma once
 #include <cstdint>
 

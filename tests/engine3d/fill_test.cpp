@@ -1,5 +1,6 @@
 // Triangle fillers: fill rule, depth rule, wrapping, the target guards, the modes that
-// nothing in the demo selects, and bit-identity of every mode with the independent reference.
+// nothing in the demo selects, and bit-identity of every mode with the independent reference
+// under every instruction-set level this processor runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/cpu_level.h"
 #include "engine3d/fill_reference.h"
+#include "engine3d/fill_span.h"
 #include "engine3d/raster.h"
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
@@ -56,6 +59,17 @@ struct Target {
         return true;
     }
 };
+
+// The levels this processor runs, each made current in turn; the chosen one again after.
+template <class Body>
+void for_each_level(Body body) {
+    for (int32_t level = 0; level < CPU_LEVELS; ++level) {
+        if (!fill_use_level(CpuLevel(level))) continue;
+        SCOPED_TRACE(cpu_level_name(CpuLevel(level)));
+        body();
+    }
+    fill_use_level(cpu_level_chosen());
+}
 
 void flat(Target& t, FillVertex a, FillVertex b, FillVertex c, uint32_t colour) {
     fill_flat(&a, &b, &c, colour, nullptr, nullptr, t.pixels(), t.depth());
@@ -127,36 +141,38 @@ TEST(Fill, PerspectiveIsExactAtSpanStart) {
 }
 
 TEST(Fill, NeverWritesOutsideTheTarget) {
-    Target t(40, 30);
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const FillVertex cases[][3] = {
-        {vertex(-5, -5), vertex(45, 2), vertex(10, 35)},          // beyond every edge
-        {vertex(0, 0), vertex(40.7f, 0), vertex(40.7f, 30.6f)},   // rounding past right/bottom
-        {vertex(-0.4f, 0), vertex(20, 10), vertex(-0.4f, 30)},    // rounding past the left
-        {vertex(0, 0), vertex(20, 15), vertex(40, 30)},           // collinear
-        {vertex(0, 0, inf), vertex(20, 15, inf), vertex(5, 30, inf)},  // projected z = 0
-        {vertex(inf, 0), vertex(20, inf), vertex(5, 30)},
-        {vertex(nan, 0), vertex(20, 5), vertex(5, nan)},
-        {vertex(-1e30f, 0), vertex(1e30f, 1e-30f), vertex(5, 30)},
-        {vertex(1e9f, -1e9f), vertex(-1e9f, 1e9f), vertex(1e9f, 1e9f)},
-        {vertex(3, 1e-7f), vertex(39, 2e-7f), vertex(20, 29.9999f)},  // near-flat top
-    };
-    std::vector<uint32_t> tex(TEXTURE_PIXELS, 7);
-    Material m{};
-    m.texture = tex.data();
-    for (const auto& tri : cases) {
-        for (TriangleFiller fill : {fill_flat, fill_texture, fill_depth, fill_colour}) {
-            FillVertex a = tri[0], b = tri[1], c = tri[2];
-            fill(&a, &b, &c, 5, nullptr, &m, t.pixels(), t.depth());
+    for_each_level([] {
+        Target t(40, 30);
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const FillVertex cases[][3] = {
+            {vertex(-5, -5), vertex(45, 2), vertex(10, 35)},          // beyond every edge
+            {vertex(0, 0), vertex(40.7f, 0), vertex(40.7f, 30.6f)},   // rounding past right/bottom
+            {vertex(-0.4f, 0), vertex(20, 10), vertex(-0.4f, 30)},    // rounding past the left
+            {vertex(0, 0), vertex(20, 15), vertex(40, 30)},           // collinear
+            {vertex(0, 0, inf), vertex(20, 15, inf), vertex(5, 30, inf)},  // projected z = 0
+            {vertex(inf, 0), vertex(20, inf), vertex(5, 30)},
+            {vertex(nan, 0), vertex(20, 5), vertex(5, nan)},
+            {vertex(-1e30f, 0), vertex(1e30f, 1e-30f), vertex(5, 30)},
+            {vertex(1e9f, -1e9f), vertex(-1e9f, 1e9f), vertex(1e9f, 1e9f)},
+            {vertex(3, 1e-7f), vertex(39, 2e-7f), vertex(20, 29.9999f)},  // near-flat top
+        };
+        std::vector<uint32_t> tex(TEXTURE_PIXELS, 7);
+        Material m{};
+        m.texture = tex.data();
+        for (const auto& tri : cases) {
+            for (TriangleFiller fill : {fill_flat, fill_texture, fill_depth, fill_colour}) {
+                FillVertex a = tri[0], b = tri[1], c = tri[2];
+                fill(&a, &b, &c, 5, nullptr, &m, t.pixels(), t.depth());
+            }
         }
-    }
-    EXPECT_TRUE(t.guards_intact());
-    // The rounding sliver past the right edge must not wrap into column 0 of the next row.
-    Target r(40, 30);
-    flat(r, vertex(30, 0), vertex(40.9f, 0), vertex(40.9f, 30), 9);
-    for (int y = 1; y < 30; ++y) EXPECT_EQ(r.at(0, y), 0u) << y;
-    EXPECT_EQ(r.at(39, 5), 9u);
+        EXPECT_TRUE(t.guards_intact());
+        // The rounding sliver past the right edge must not wrap into column 0 of the next row.
+        Target r(40, 30);
+        flat(r, vertex(30, 0), vertex(40.9f, 0), vertex(40.9f, 30), 9);
+        for (int y = 1; y < 30; ++y) EXPECT_EQ(r.at(0, y), 0u) << y;
+        EXPECT_EQ(r.at(39, 5), 9u);
+    });
 }
 
 // Attributes that every mode reads, spread past the ranges the pixel rules clamp or wrap.
@@ -211,65 +227,76 @@ std::vector<FillVertex> triangles_of_kind(const std::string& kind, float w, floa
 // Every filler against the independent reference, bit for bit in pixels and depth, on each
 // kind of triangle; triangles of a kind overlap, so the depth test decides too.
 TEST(Fill, EveryModeMatchesTheReference) {
-    constexpr int32_t W = 1400, H = 72;  // wide enough for spans beyond 1024 pixels
-    std::mt19937 rng(5);
-    std::vector<uint32_t> tex(TEXTURE_PIXELS), tex2(TEXTURE_PIXELS);
-    for (auto& p : tex) p = rng() & 0xFFFFFF;
-    for (auto& p : tex2) p = rng() & 0xFFFFFF;
-    std::vector<uint8_t> table(256 * 256);
-    for (auto& e : table) e = uint8_t(rng());
-    Material m{};
-    m.texture = tex.data();
-    m.texture2 = tex2.data();
-    const std::pair<int32_t, TriangleFiller> fillers[] = {
-        {MODE_TEXTURE, fill_texture},          {MODE_FLAT, fill_flat},
-        {MODE_TEXTURE_TABLE, fill_texture_table}, {MODE_TEXTURE_SHADE, fill_texture_shade},
-        {MODE_TEXTURE2, fill_texture2},        {MODE_TEXTURE_ADD, fill_texture_add},
-        {MODE_VARIANT_FLAT, fill_flat},        {MODE_DEPTH, fill_depth},
-        {MODE_COLOUR, fill_colour},            {MODE_TEXTURE_COLOUR, fill_texture_colour},
-    };
-    const char* kinds[] = {"flat top",          "flat bottom",           "sub-pixel", "on pixel centres",
-                           "wider than 1024",   "left of and above",     "past right and bottom", "mixed"};
-    uint32_t seed = 1;
-    for (const char* kind : kinds) {
-        const auto tris = triangles_of_kind(kind, W, H, seed++);
-        for (const auto& [mode, fill] : fillers) {
-            Target fast(W, H), ref(W, H);
-            for (size_t i = 0; i < tris.size(); i += 3) {
-                FillVertex a = tris[i], b = tris[i + 1], c = tris[i + 2];
-                const uint32_t colour = i % 5 == 0 ? 300 + uint32_t(i) : uint32_t(i * 2654435761u) & 0xFFFFFF;
-                fill(&a, &b, &c, colour, table.data(), &m, fast.pixels(), fast.depth());
-                fill_reference(mode, &tris[i], &tris[i + 1], &tris[i + 2], colour, table.data(), &m, ref.pixels(),
-                               ref.depth());
+    for_each_level([] {
+        constexpr int32_t W = 1400, H = 72;  // wide enough for spans beyond 1024 pixels
+        std::mt19937 rng(5);
+        std::vector<uint32_t> tex(TEXTURE_PIXELS), tex2(TEXTURE_PIXELS);
+        for (auto& p : tex) p = rng() & 0xFFFFFF;
+        for (auto& p : tex2) p = rng() & 0xFFFFFF;
+        std::vector<uint8_t> table(256 * 256);
+        for (auto& e : table) e = uint8_t(rng());
+        Material m{};
+        m.texture = tex.data();
+        m.texture2 = tex2.data();
+        const std::pair<int32_t, TriangleFiller> fillers[] = {
+            {MODE_TEXTURE, fill_texture},          {MODE_FLAT, fill_flat},
+            {MODE_TEXTURE_TABLE, fill_texture_table}, {MODE_TEXTURE_SHADE, fill_texture_shade},
+            {MODE_TEXTURE2, fill_texture2},        {MODE_TEXTURE_ADD, fill_texture_add},
+            {MODE_VARIANT_FLAT, fill_flat},        {MODE_DEPTH, fill_depth},
+            {MODE_COLOUR, fill_colour},            {MODE_TEXTURE_COLOUR, fill_texture_colour},
+        };
+        const char* kinds[] = {"flat top",          "flat bottom",           "sub-pixel", "on pixel centres",
+                               "wider than 1024",   "left of and above",     "past right and bottom", "mixed"};
+        uint32_t seed = 1;
+        for (const char* kind : kinds) {
+            const auto tris = triangles_of_kind(kind, W, H, seed++);
+            for (const auto& [mode, fill] : fillers) {
+                Target fast(W, H), ref(W, H);
+                for (size_t i = 0; i < tris.size(); i += 3) {
+                    FillVertex a = tris[i], b = tris[i + 1], c = tris[i + 2];
+                    const uint32_t colour = i % 5 == 0 ? 300 + uint32_t(i) : uint32_t(i * 2654435761u) & 0xFFFFFF;
+                    fill(&a, &b, &c, colour, table.data(), &m, fast.pixels(), fast.depth());
+                    fill_reference(mode, &tris[i], &tris[i + 1], &tris[i + 2], colour, table.data(), &m, ref.pixels(),
+                                   ref.depth());
+                }
+                const size_t bytes = size_t(W) * H * 4;
+                EXPECT_EQ(0, std::memcmp(fast.pixels(), ref.pixels(), bytes)) << kind << ", mode " << mode;
+                EXPECT_EQ(0, std::memcmp(fast.depth(), ref.depth(), bytes)) << kind << ", mode " << mode;
+                EXPECT_LT(std::count(fast.depth(), fast.depth() + size_t(W) * H, 0.0f), W * H) << kind << " drew nothing";
+                EXPECT_TRUE(fast.guards_intact()) << kind << ", mode " << mode;
             }
-            const size_t bytes = size_t(W) * H * 4;
-            EXPECT_EQ(0, std::memcmp(fast.pixels(), ref.pixels(), bytes)) << kind << ", mode " << mode;
-            EXPECT_EQ(0, std::memcmp(fast.depth(), ref.depth(), bytes)) << kind << ", mode " << mode;
-            EXPECT_LT(std::count(fast.depth(), fast.depth() + size_t(W) * H, 0.0f), W * H) << kind << " drew nothing";
-            EXPECT_TRUE(fast.guards_intact()) << kind << ", mode " << mode;
         }
-    }
+    });
 }
 
-TEST(Fill, FlatDepthStepsMatchOneAddPerPixel) {
-    // Dyadic depths and pixel-grid corners make per-pixel steps that are whole, half
-    // (ties) and odd fractions of an ulp, and spans that cross 0.5, 1.0 and 2.0.
-    Target fast(256, 64), ref(256, 64);
-    std::mt19937 rng(7);
-    for (int i = 0; i < 400; ++i) {
-        FillVertex v[3];
-        for (FillVertex& f : v) {
-            f = vertex(float(rng() % 33) * 8, float(rng() % 9) * 8);
-            const float base = i % 3 == 0 ? 1.0f : i % 3 == 1 ? 2.0f : 0.5f;
-            f.z = base + float(int(rng() % 64) - 32) * (base / 8388608.0f) * float(1 << (rng() % 20));
+TEST(Fill, DepthStepsMatchOneAddPerPixel) {
+    for_each_level([] {
+        // Dyadic depths and pixel-grid corners make per-pixel steps that are whole, half
+        // (ties) and odd fractions of an ulp, and spans that cross 0.5, 1.0 and 2.0; the flat
+        // and the textured spans step depth each their own way.
+        std::vector<uint32_t> tex(TEXTURE_PIXELS, 3);
+        Material m{};
+        m.texture = tex.data();
+        for (int32_t mode : {MODE_FLAT, MODE_TEXTURE}) {
+            Target fast(256, 64), ref(256, 64);
+            std::mt19937 rng(7);
+            for (int i = 0; i < 400; ++i) {
+                FillVertex v[3];
+                for (FillVertex& f : v) {
+                    f = vertex(float(rng() % 33) * 8, float(rng() % 9) * 8);
+                    const float base = i % 3 == 0 ? 1.0f : i % 3 == 1 ? 2.0f : 0.5f;
+                    f.z = base + float(int(rng() % 64) - 32) * (base / 8388608.0f) * float(1 << (rng() % 20));
+                }
+                FillVertex a = v[0], b = v[1], c = v[2];
+                std::fill(fast.depth(), fast.depth() + 256 * 64, 0.0f);
+                std::fill(ref.depth(), ref.depth() + 256 * 64, 0.0f);
+                (mode == MODE_FLAT ? fill_flat : fill_texture)(&a, &b, &c, 1, nullptr, &m, fast.pixels(), fast.depth());
+                fill_reference(mode, &v[0], &v[1], &v[2], 1, nullptr, &m, ref.pixels(), ref.depth());
+                ASSERT_EQ(0, std::memcmp(fast.depth(), ref.depth(), 256 * 64 * 4))
+                    << "mode " << mode << ", triangle " << i;
+            }
         }
-        FillVertex a = v[0], b = v[1], c = v[2];
-        std::fill(fast.depth(), fast.depth() + 256 * 64, 0.0f);
-        std::fill(ref.depth(), ref.depth() + 256 * 64, 0.0f);
-        fill_flat(&a, &b, &c, 1, nullptr, nullptr, fast.pixels(), fast.depth());
-        fill_reference(MODE_FLAT, &v[0], &v[1], &v[2], 1, nullptr, nullptr, ref.pixels(), ref.depth());
-        ASSERT_EQ(0, std::memcmp(fast.depth(), ref.depth(), 256 * 64 * 4)) << "triangle " << i;
-    }
+    });
 }
 
 // Modes the demo never selects: constant attributes give one known pixel value.
@@ -330,6 +357,23 @@ TEST(Fill, ModesWithoutDemoUse) {
         EXPECT_EQ(t.at(2, 2), c.expected) << c.name;
         EXPECT_EQ(t.depth()[2 * 8 + 2], c.depth_written ? 0.5f : 0.0f) << c.name;
     }
+}
+
+// VIRR_CPU: each name the processor runs is taken; anything else ends the run saying why.
+TEST(CpuLevel, ChoiceAndRefusal) {
+    EXPECT_TRUE(cpu_level_supported(CPU_SSE2));
+    EXPECT_TRUE(cpu_level_supported(cpu_level_choose(nullptr)));
+    for (int32_t level = CPU_LEVELS - 1; level > cpu_level_choose(nullptr); --level)
+        EXPECT_FALSE(cpu_level_supported(CpuLevel(level))) << "the best level was not chosen";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int32_t level = 0; level < CPU_LEVELS; ++level) {
+        const char* name = cpu_level_name(CpuLevel(level));
+        if (cpu_level_supported(CpuLevel(level)))
+            EXPECT_EQ(cpu_level_choose(name), level);
+        else
+            EXPECT_EXIT(cpu_level_choose(name), testing::ExitedWithCode(2), "does not run");
+    }
+    EXPECT_EXIT(cpu_level_choose("avx3"), testing::ExitedWithCode(2), "VIRR_CPU=avx3: unknown level");
 }
 
 }  // namespace
