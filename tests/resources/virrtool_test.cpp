@@ -193,8 +193,8 @@ TEST_F(Virrtool, RefusesMistakesWithAStatusAndALine) {
         {"image none.pcx out.png", 1, "cannot open none.pcx", "out.png"},
         {"mp3 pic.pcx out.raw", 1, "no audio in pic.pcx", "out.raw"},
         {"3ds-info pic.pcx", 1, "FILE ERROR: Not a valid 3ds file (pic.pcx)", nullptr},
-        {"render scene.3ds out.png --frame -5", 1, "frame -5 is outside the scene's frames 10 to 40", "out.png"},
-        {"render scene.3ds out.png --frame 41", 1, "frame 41 is outside the scene's frames 10 to 40", "out.png"},
+        {"render scene.3ds out.png --frame -5", 1, "frame -5 is outside the scene's frames 0 to 40", "out.png"},
+        {"render scene.3ds out.png --frame 41", 1, "frame 41 is outside the scene's frames 0 to 40", "out.png"},
         {"render scene.3ds out.png --size 0x10", 2, "each side from 1 to 16384 and at most 67108864 pixels", "out.png"},
         {"render scene.3ds out.png --size 9000x9000", 2, "at most 67108864 pixels", "out.png"},
         {"render scene.3ds out.png --bogus", 2, "unknown option --bogus", "out.png"},
@@ -224,6 +224,11 @@ TEST_F(Virrtool, RefusesMistakesWithAStatusAndALine) {
             EXPECT_FALSE(std::filesystem::exists(c.not_made)) << c.args;
         }
     }
+
+    // The show draws a scene at its clock modulo the last frame: frames before the first key
+    // are drawn too.
+    EXPECT_EQ(virrtool("render scene.3ds zero.png --frame 0").status, 0);
+    EXPECT_TRUE(std::filesystem::exists("zero.png"));
 
     // Without ffmpeg a video capture is refused before the show starts.
     ToolRun no_ffmpeg = virrtool("capture --size 64x48 --fps 2 --out x.mp4", "PATH=/nonexistent ");

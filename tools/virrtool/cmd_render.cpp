@@ -26,11 +26,11 @@ static VirrCommand render_command(
     "render", "render one frame of a .3ds scene to PNG",
     "virrtool render FILE.3ds OUT.png [--frame F] [--size WxH] [--mode BITS] [--textures DIR]\n"
     "                [--threads N]\n"
-    "  Renders frame F (from the scene's first to its last frame; default the first) with\n"
-    "  the scene's first camera into a black W x H frame (default 640x480) and writes an\n"
-    "  RGB PNG. A scene without a camera is seen from a\n"
-    "  camera that frames its whole bounding box, looking at its centre, with the default\n"
-    "  field of view.\n"
+    "  Renders frame F (from 0 to the scene's last frame, the frames the show draws;\n"
+    "  default the scene's first frame) with the scene's first camera into a black\n"
+    "  W x H frame (default 640x480) and writes an RGB PNG. A scene without a camera is\n"
+    "  seen from a camera that frames its whole bounding box, looking at its centre, with\n"
+    "  the default field of view.\n"
     "  BITS (default 2, or 1 with --textures) is ORed into the mode of every material:\n"
     "  1 textured, 2 flat, 0x10 wire edges, 0x80 additive wire edges over the fill.\n"
     "  --textures DIR loads each material's texture from DIR (PCX or JPEG); texture names\n"
@@ -147,12 +147,12 @@ static int cmd_render(int argc, char** argv) {
 
     static Scene scene;  // large; zero-filled as the loader expects
     scene_load_3ds(paths[0], &scene);
-    // Frames outside the keyframer's range show nothing the file describes.
-    const int32_t last = std::max(scene.first_frame, scene.last_frame);
+    // The show draws a scene at its clock modulo the last frame, so every frame from 0 to
+    // the last is one it can show, those before the keyframer's first included.
+    const int32_t last = std::max({0, scene.first_frame, scene.last_frame});
     if (!frame_given) frame = float(scene.first_frame);
-    if (frame < float(scene.first_frame) || frame > float(last))
-        return virr_fail(render_command, "frame %g is outside the scene's frames %d to %d", double(frame),
-                         scene.first_frame, last);
+    if (frame < 0 || frame > float(last))
+        return virr_fail(render_command, "frame %g is outside the scene's frames 0 to %d", double(frame), last);
     if (textures) {
         // An absolute, normalised directory: the texture-name check then only has to look
         // at what the scene file adds.
