@@ -660,7 +660,7 @@ TEST_F(Load3dsFile, InfoToolDescribesTheLoadedScene) {
     const std::string bad = write("bad.3ds", write3ds(broken));
     const std::string refusal = run_virrtool("3ds-info " + bad, status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(refusal, "3ds error: face group \"m\" names face 4 of 1 in \"t\" (" + bad + ")\n");
+    EXPECT_EQ(refusal, "virrtool 3ds-info: 3ds error: face group \"m\" names face 4 of 1 in \"t\" (" + bad + ")\n");
 }
 #endif
 

@@ -212,8 +212,8 @@ void progress_draw(Capture& c) {
         std::snprintf(line, sizeof line, "[%s] %3d%% frame %lld/%lld, %.1f fps, %s left", bar, percent,
                       (long long)c.frame_index, (long long)total, rate, left.c_str());
     }
-    std::fprintf(stderr, "\r%-79s", line);
-    std::fflush(stderr);
+    std::fprintf(virr_terminal, "\r%-79s", line);
+    std::fflush(virr_terminal);
 }
 
 void capture_sink(const HeadlessFrame& frame, void* user) {
@@ -447,7 +447,7 @@ int run_capture(int argc, char** argv) {
     demo_run();
     display_shutdown();
     headless_set_present_sink(nullptr, nullptr);
-    if (c.show_progress) std::fprintf(stderr, "\r%79s\r", "");
+    if (c.show_progress) std::fprintf(virr_terminal, "\r%79s\r", "");
 
     const int64_t kept = c.frame_index - c.skip_frames;
     if (!c.failed && kept <= 0) {
@@ -488,7 +488,7 @@ int run_capture(int argc, char** argv) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - c.started).count();
     std::string took = "in " + duration_text(wall);
     if (o.video) took += ", ffmpeg used " + duration_text(children_cpu_seconds()) + " of processor time";
-    std::fprintf(stderr, "virrtool capture: %lld frames at %d fps to %s %s\n", (long long)kept, o.fps, o.out.c_str(),
+    std::fprintf(stderr, "%lld frames at %d fps to %s %s\n", (long long)kept, o.fps, o.out.c_str(),
                  took.c_str());
     return 0;
 }

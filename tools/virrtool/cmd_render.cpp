@@ -158,16 +158,11 @@ static int cmd_render(int argc, char** argv) {
         // at what the scene file adds.
         std::error_code error;
         std::filesystem::path dir = std::filesystem::absolute(textures, error).lexically_normal();
-        if (error || !std::filesystem::is_directory(dir)) {
-            std::fprintf(stderr, "virrtool render: %s: not a directory\n", textures);
-            return 1;
-        }
+        if (error || !std::filesystem::is_directory(dir)) return virr_fail(render_command, "%s: not a directory", textures);
         std::string prefix = dir.string();
         if (prefix.empty() || prefix.back() != '/') prefix += '/';
-        if (prefix.size() >= SCENE_NAME_SIZE) {
-            std::fprintf(stderr, "virrtool render: %s: directory name too long\n", textures);
-            return 1;
-        }
+        if (prefix.size() >= SCENE_NAME_SIZE)
+            return virr_fail(render_command, "%s: directory name too long", textures);
         jpeg_substitution = 1;  // as the demo reads its textures: .tga/.gif names as .jpg
         scene_load_textures(&scene, prefix.c_str());
     }
@@ -186,9 +181,6 @@ static int cmd_render(int argc, char** argv) {
         }
         scene_render(&scene, camera, frame, &target);
     }
-    if (!png_write_rgb(paths[1], width, height, pixels.data())) {
-        std::fprintf(stderr, "virrtool render: cannot write %s\n", paths[1]);
-        return 1;
-    }
+    if (!png_write_rgb(paths[1], width, height, pixels.data())) return virr_fail(render_command, "cannot write %s", paths[1]);
     return 0;
 }
