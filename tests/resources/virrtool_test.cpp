@@ -215,6 +215,9 @@ TEST_F(Virrtool, RefusesMistakesWithAStatusAndALine) {
         {"capture --size 64x48 --fps 2 --out x --start-seconds -1", 2, "--start-seconds wants", "x"},
         {"capture --size 64x48 --fps 2 --out no/such/sub", 1, "the folder no/such does not exist", "no"},
         {"capture --size 64x48 --fps 2 --out no/x.mkv", 1, "the folder no does not exist", "no"},
+        // Places no one may write, root included: refused before the show, by the user's name.
+        {"capture --size 64x48 --fps 2 --out /sys/clip.mp4", 1, "cannot write /sys/clip.mp4: ", nullptr},
+        {"capture --size 64x48 --fps 2 --out /sys/frames", 1, "cannot create the folder /sys/frames: ", nullptr},
         {"--bogus", 2, "unknown option --bogus", nullptr},
         {"frobnicate", 2, "unknown command 'frobnicate'", nullptr},
     };
