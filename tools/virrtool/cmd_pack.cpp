@@ -20,12 +20,14 @@ static VirrCommand pack_command(
     "virrtool pack create OUT DIR [--store]\n"
     "       virrtool pack list PACK\n"
     "       virrtool pack extract PACK NAME OUT\n"
-    "  create:  every regular file under DIR becomes an entry named by its path relative to DIR,\n"
-    "           lower-cased, with '\\' between directories, in sorted order; entries are gzip\n"
-    "           (\"ZLIB\") except .jpg files and everything with --store (\"NCMP\")\n"
-    "  list:    name, kind, size and stored length of each entry, tab-separated, in pack order\n"
-    "  extract: the content of entry NAME, read as the demo reads it; '/' in NAME stands\n"
-    "           for '\\'",
+    "  create   every regular file under DIR becomes an entry named by its path\n"
+    "           relative to DIR, lower-cased, with '\\' between directories, in sorted\n"
+    "           order; entries are gzip (\"ZLIB\") except .jpg files and everything\n"
+    "           with --store (\"NCMP\")\n"
+    "  list     name, kind, size and stored length of each entry, tab-separated, in\n"
+    "           pack order\n"
+    "  extract  the content of entry NAME, read as the demo reads it; '/' in NAME\n"
+    "           stands for '\\'",
     cmd_pack);
 
 static int fail(const char* what, const std::string& detail) {

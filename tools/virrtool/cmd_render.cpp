@@ -24,18 +24,20 @@
 static int cmd_render(int argc, char** argv);
 static VirrCommand render_command(
     "render", "render one frame of a .3ds scene to PNG",
-    "virrtool render FILE.3ds OUT.png [--frame F] [--size WxH] [--mode BITS] [--textures DIR]\n"
-    "                [--threads N]\n"
-    "  Renders frame F (from 0 to the scene's last frame, the frames the show draws;\n"
-    "  default the scene's first frame) with the scene's first camera into a black\n"
-    "  W x H frame (default 640x480) and writes an RGB PNG. A scene without a camera is\n"
-    "  seen from a camera that frames its whole bounding box, looking at its centre, with\n"
-    "  the default field of view.\n"
-    "  BITS (default 2, or 1 with --textures) is ORed into the mode of every material:\n"
-    "  1 textured, 2 flat, 0x10 wire edges, 0x80 additive wire edges over the fill.\n"
-    "  --textures DIR loads each material's texture from DIR (PCX or JPEG); texture names\n"
-    "  that are absolute or climb out of DIR are refused.\n"
-    "  --threads fills the frame in that many bands side by side (default: one per core).",
+    "virrtool render FILE.3ds OUT.png [--frame F] [--size WxH] [--mode BITS]\n"
+    "                [--textures DIR] [--threads N]\n"
+    "  Renders one frame of the scene with its first camera into a black frame and\n"
+    "  writes an RGB PNG. A scene without a camera is seen from a camera that frames its\n"
+    "  whole bounding box, looking at its centre, with the default field of view.\n"
+    "  --frame F       the frame, from 0 to the scene's last (the frames the show\n"
+    "                  draws); default the scene's first frame\n"
+    "  --size WxH      the frame's size (default 640x480)\n"
+    "  --mode BITS     ORed into the mode of every material: 1 textured, 2 flat, 0x10\n"
+    "                  wire edges, 0x80 additive wire edges over the fill (default 2,\n"
+    "                  or 1 with --textures)\n"
+    "  --textures DIR  load each material's texture from DIR (PCX or JPEG); texture\n"
+    "                  names that are absolute or climb out of DIR are refused\n"
+    "  --threads N     fill the frame in N bands side by side (default: one per core)",
     cmd_render);
 
 namespace {

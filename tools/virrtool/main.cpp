@@ -121,7 +121,7 @@ bool virr_parse_size(const char* text, int32_t* width, int32_t* height) {
 }
 
 static void print_overview(FILE* out) {
-    std::fprintf(out, "usage: virrtool COMMAND [ARGS...]\n       virrtool --version\n\ncommands:\n");
+    std::fprintf(out, "usage: virrtool COMMAND [ARGS...]\n       virrtool --version\n\nCommands:\n");
     for (VirrCommand* c = commands; c; c = c->next) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
     std::fprintf(out,
                  "\n'virrtool COMMAND --help' describes one command.\n"
