@@ -13,13 +13,12 @@ using Images = ResourcesTest;
 
 // A PCX with the given planes and raw encoded data after the 128-byte header.
 static std::vector<uint8_t> pcx_raw(int width, int height, int planes, std::vector<uint8_t> data) {
-    std::vector<uint8_t> pcx(128, 0);
-    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
-    pcx[8] = uint8_t(width - 1), pcx[9] = uint8_t((width - 1) >> 8);
-    pcx[10] = uint8_t(height - 1), pcx[11] = uint8_t((height - 1) >> 8);
-    pcx[65] = uint8_t(planes);
-    pcx.insert(pcx.end(), data.begin(), data.end());
-    return pcx;
+    data.insert(data.begin(), 128, 0);  // the header in front
+    data[0] = 0x0A, data[1] = 5, data[2] = 1, data[3] = 8;
+    data[8] = uint8_t(width - 1), data[9] = uint8_t((width - 1) >> 8);
+    data[10] = uint8_t(height - 1), data[11] = uint8_t((height - 1) >> 8);
+    data[65] = uint8_t(planes);
+    return data;
 }
 
 static void append_grey_palette(std::vector<uint8_t>& pcx) {

@@ -475,13 +475,14 @@ bool classify_out(CaptureOptions* o, std::string* error) {
 // True when `name` is an executable file in one of PATH's folders.
 bool program_installed(const char* name) {
     const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
+    const std::string dirs(path ? path : "/usr/bin:/bin");
     for (size_t start = 0; start <= dirs.size();) {
         size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        if (access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        // An empty entry is the current folder.
+        std::string file = end > start ? dirs.substr(start, end - start) : std::string(".");
+        file.append("/").append(name);
+        if (access(file.c_str(), X_OK) == 0) return true;
         start = end + 1;
     }
     return false;
