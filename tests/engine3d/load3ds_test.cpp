@@ -529,13 +529,13 @@ std::vector<Refusal> refusals() {
     }
     {
         Scene3dsDesc d;
-        for (int i = 0; i <= MAX_MATERIALS; i++) d.materials.push_back({.name = "m" + std::to_string(i)});
+        for (int i = 0; i <= MAX_MATERIALS; i++) d.materials.push_back({.name = std::string("m").append(std::to_string(i))});
         out.push_back({"more material blocks than slots", write3ds(d), "more than 100"});
     }
     {
         Scene3dsDesc d;
         Mesh3dsDesc m = tri;
-        for (int i = 0; i < MAX_MATERIALS + 1; i++) m.groups.push_back({"g" + std::to_string(i), {0}});
+        for (int i = 0; i < MAX_MATERIALS + 1; i++) m.groups.push_back({std::string("g").append(std::to_string(i)), {0}});
         d.meshes = {m};
         out.push_back({"more material slots from groups", write3ds(d), "beyond the 100 material slots"});
     }
