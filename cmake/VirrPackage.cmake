@@ -4,22 +4,28 @@ set(VIRR_RELEASE_DATE 2026-12-13 CACHE STRING "Date of this version (YYYY-MM-DD)
 set(VIRR_PACKAGE_MAINTAINER "Quelmora 1099 <quelmora1099@users.noreply.github.com>"
     CACHE STRING "The package's Maintainer field: Name <address>")
 
+# The metainfo's screenshot: software centres fetch it from the web, so it is the project's
+# copy of docs/show/show_140.png where its repository publishes it.
+set(VIRR_SCREENSHOT_URL "https://raw.githubusercontent.com/quelmora1099/virrastel/main/docs/show/show_140.png"
+    CACHE STRING "Where the metainfo's screenshot (docs/show/show_140.png) is published, https")
+
 set(package_dir ${CMAKE_BINARY_DIR}/package)
 file(MAKE_DIRECTORY ${package_dir})
 
-# Manual pages made from the programs' own --help texts (packaging/man_page.sh).
+# Manual pages made from the programs' own --help texts and a file of examples each
+# (packaging/man_page.sh).
 set(man_script ${CMAKE_SOURCE_DIR}/packaging/man_page.sh)
 add_custom_command(OUTPUT ${package_dir}/virrastel.6.gz
   COMMAND ${man_script} $<TARGET_FILE:virrastel> 6 "VIRRASTEL BY Quelmora 1099, a software-rendered demo"
-          "virrtool(1)" ${package_dir}/virrastel.6
+          "virrtool(1)" ${CMAKE_SOURCE_DIR}/packaging/virrastel.examples ${package_dir}/virrastel.6
   COMMAND gzip -9nf ${package_dir}/virrastel.6
-  DEPENDS virrastel ${man_script}
+  DEPENDS virrastel ${man_script} ${CMAKE_SOURCE_DIR}/packaging/virrastel.examples
   COMMENT "Writing the manual page virrastel(6)" VERBATIM)
 add_custom_command(OUTPUT ${package_dir}/virrtool.1.gz
   COMMAND ${man_script} $<TARGET_FILE:virrtool> 1 "the virrastel demo's tools: packs, pictures, scenes, capture, benchmarks"
-          "virrastel(6)" ${package_dir}/virrtool.1 --commands
+          "virrastel(6)" ${CMAKE_SOURCE_DIR}/packaging/virrtool.examples ${package_dir}/virrtool.1 --commands
   COMMAND gzip -9nf ${package_dir}/virrtool.1
-  DEPENDS virrtool ${man_script}
+  DEPENDS virrtool ${man_script} ${CMAKE_SOURCE_DIR}/packaging/virrtool.examples
   COMMENT "Writing the manual page virrtool(1)" VERBATIM)
 
 # The Debian changelog of this native package: one entry for this version.

@@ -5,6 +5,17 @@
 add_library(virr_platform INTERFACE)
 target_link_libraries(virr_platform INTERFACE "$<TARGET_PROPERTY:VIRR_PLATFORM>")
 
+# Makes the headers of `dir` visible to `target` (and, with PUBLIC or INTERFACE, to whatever
+# links it) as "prefix/name.h", and nothing else: each root under build/include holds one
+# link, so a layer sees only its own headers and those of the layers it links.
+function(virr_headers target scope prefix dir)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${prefix} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${dir} ${root}/${prefix} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # Links a program (demo, tool, test or benchmark) against `platform` (a platform layer
 # library) and the given top layers (default: the whole program, virr_entry).
 function(virr_link_program target platform)

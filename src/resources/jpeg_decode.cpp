@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "resources/image.h"
 
@@ -23,10 +24,36 @@ static void jpeg_error_exit(j_common_ptr cinfo) {
 
 // libjpeg reports data cut short or corrupt ("Premature end of JPEG file", "Corrupt JPEG
 // data: ...") as warnings (level -1) and goes on with grey or garbage; such a file is
-// refused like a failed decode. Trace messages are shown as libjpeg shows them.
+// refused like a failed decode. Other warnings (an unknown JFIF revision, an odd Adobe
+// colour code) leave the picture whole, so they are shown as libjpeg shows them and the
+// file is read.
+static bool jpeg_data_damaged(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HUFF_BAD_CODE:
+#if JPEG_LIB_VERSION >= 70 || defined(D_ARITH_CODING_SUPPORTED)
+    case JWRN_ARITH_BAD_CODE:
+#endif
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
 static void jpeg_emit_message(j_common_ptr cinfo, int msg_level) {
-    if (msg_level < 0) jpeg_error_exit(cinfo);
-    if (cinfo->err->trace_level >= msg_level) (*cinfo->err->output_message)(cinfo);
+    jpeg_error_mgr* err = cinfo->err;
+    if (msg_level < 0) {
+        if (jpeg_data_damaged(err->msg_code)) jpeg_error_exit(cinfo);
+        if (err->num_warnings == 0 || err->trace_level >= 3) (*err->output_message)(cinfo);
+        err->num_warnings++;
+        return;
+    }
+    if (err->trace_level >= msg_level) (*err->output_message)(cinfo);
 }
 
 // Nothing with a destructor lives in this frame, so the jump back is safe.

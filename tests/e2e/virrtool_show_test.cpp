@@ -1,6 +1,11 @@
 // virrtool capture and bench as programs: their output forms and files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -175,6 +180,45 @@ TEST(VirrtoolShow, CaptureRemovesASoundFileItCouldNotFinish) {
     EXPECT_NE(err.find("cannot write " + (out / "sound.wav").string()), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::exists(out / "frame_000000.png"));
     EXPECT_FALSE(std::filesystem::exists(out / "sound.wav"));
+}
+
+// Ctrl-C in the middle of a video capture: the unfinished video is removed, the user is told,
+// and the tool ends by the signal as a shell expects.
+TEST(VirrtoolShow, CaptureInterruptedRemovesTheUnfinishedVideo) {
+    if (tool_missing()) GTEST_SKIP() << "no virrtool or virr.dat beside the test program";
+    TempDir temp;
+    const std::filesystem::path out = temp.dir / "out", err = temp.dir / "err.txt";
+    std::filesystem::create_directory(out);
+    const std::string tool = virrtool(), clip = (out / "clip.mkv").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen(err.c_str(), "w", stderr)) _exit(127);
+        execl(tool.c_str(), "virrtool", "capture", "--size", "64x48", "--fps", "30", "--preset", "ultrafast", "--out",
+              clip.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(clip + ".video.mkv") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the show
+    kill(pid, SIGINT);
+    int status = 0;
+    const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > given_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the capture did not end after Ctrl-C";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    std::ifstream in(err);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("virrtool capture: interrupted; removed the unfinished " + clip + ".video.mkv"),
+              std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
 TEST(VirrtoolShow, CaptureRefusesBadArguments) {

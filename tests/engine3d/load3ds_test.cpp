@@ -529,13 +529,13 @@ std::vector<Refusal> refusals() {
     }
     {
         Scene3dsDesc d;
-        for (int i = 0; i <= MAX_MATERIALS; i++) d.materials.push_back({.name = "m" + std::to_string(i)});
+        for (int i = 0; i <= MAX_MATERIALS; i++) d.materials.push_back({.name = std::string("m").append(std::to_string(i))});
         out.push_back({"more material blocks than slots", write3ds(d), "more than 100"});
     }
     {
         Scene3dsDesc d;
         Mesh3dsDesc m = tri;
-        for (int i = 0; i < MAX_MATERIALS + 1; i++) m.groups.push_back({"g" + std::to_string(i), {0}});
+        for (int i = 0; i < MAX_MATERIALS + 1; i++) m.groups.push_back({std::string("g").append(std::to_string(i)), {0}});
         d.meshes = {m};
         out.push_back({"more material slots from groups", write3ds(d), "beyond the 100 material slots"});
     }
@@ -660,7 +660,7 @@ TEST_F(Load3dsFile, InfoToolDescribesTheLoadedScene) {
     const std::string bad = write("bad.3ds", write3ds(broken));
     const std::string refusal = run_virrtool("3ds-info " + bad, status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(refusal, "3ds error: face group \"m\" names face 4 of 1 in \"t\" (" + bad + ")\n");
+    EXPECT_EQ(refusal, "virrtool 3ds-info: 3ds error: face group \"m\" names face 4 of 1 in \"t\" (" + bad + ")\n");
 }
 #endif
 

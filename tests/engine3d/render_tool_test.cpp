@@ -86,13 +86,13 @@ TEST_F(RenderTool, RefusalsAndUsage) {
     ASSERT_TRUE(write3ds_file(path("evil.3ds").c_str(), d));
     std::string out;
     EXPECT_EQ(run(path("evil.3ds") + " " + path("evil.png") + " --textures " + dir.string(), &out), 1);
-    EXPECT_EQ(out, "FILE ERROR: texture name leaves the data directory (" + dir.string() + "/../secret.pcx)\n");
+    EXPECT_EQ(out, "virrtool render: FILE ERROR: texture name leaves the data directory (" + dir.string() + "/../secret.pcx)\n");
     EXPECT_FALSE(std::filesystem::exists(path("evil.png")));
     EXPECT_EQ(run(path("evil.3ds") + " " + path("x.png") + " --size 0x5"), 2);
     EXPECT_EQ(run(path("evil.3ds") + " " + path("x.png") + " --mode"), 2);
     EXPECT_EQ(run(path("evil.3ds")), 2);
     EXPECT_EQ(run(path("missing.3ds") + " " + path("x.png"), &out), 1);
-    EXPECT_EQ(out.rfind("FILE ERROR: ", 0), 0u);
+    EXPECT_EQ(out.rfind("virrtool render: FILE ERROR: ", 0), 0u);
 }
 
 }  // namespace

@@ -167,8 +167,8 @@ TEST(BlitRows, FastKernelsMatchTheReference) {
         const int32_t bias = int32_t(rng() % 513) - 256;
         const uint32_t levels = rng() & 0xFFFFFF;
         auto check = [&](const char* what, auto&& fast, auto&& reference) {
-            a = d;
-            b = d;
+            std::copy(d.begin(), d.end(), a.begin());
+            std::copy(d.begin(), d.end(), b.begin());
             fast(a.data() + start);
             reference(b.data() + start);
             ASSERT_EQ(a, b) << what << " n=" << n << " start=" << start;

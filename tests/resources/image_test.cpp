@@ -13,13 +13,12 @@ using Images = ResourcesTest;
 
 // A PCX with the given planes and raw encoded data after the 128-byte header.
 static std::vector<uint8_t> pcx_raw(int width, int height, int planes, std::vector<uint8_t> data) {
-    std::vector<uint8_t> pcx(128, 0);
-    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
-    pcx[8] = uint8_t(width - 1), pcx[9] = uint8_t((width - 1) >> 8);
-    pcx[10] = uint8_t(height - 1), pcx[11] = uint8_t((height - 1) >> 8);
-    pcx[65] = uint8_t(planes);
-    pcx.insert(pcx.end(), data.begin(), data.end());
-    return pcx;
+    data.insert(data.begin(), 128, 0);  // the header in front
+    data[0] = 0x0A, data[1] = 5, data[2] = 1, data[3] = 8;
+    data[8] = uint8_t(width - 1), data[9] = uint8_t((width - 1) >> 8);
+    data[10] = uint8_t(height - 1), data[11] = uint8_t((height - 1) >> 8);
+    data[65] = uint8_t(planes);
+    return data;
 }
 
 static void append_grey_palette(std::vector<uint8_t>& pcx) {
@@ -173,7 +172,8 @@ TEST_F(Images, DamagedPcxEndsWithOneLine) {
     }
 }
 
-// libjpeg's warnings about data cut short or corrupt refuse the file as its errors do.
+// libjpeg's warnings about data cut short or corrupt refuse the file as its errors do; a
+// harmless one (a newer JFIF revision in the header) does not.
 TEST_F(Images, DamagedJpegEndsWithOneLine) {
     std::vector<uint32_t> frame(48 * 32);
     for (size_t i = 0; i < frame.size(); i++) frame[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
@@ -193,6 +193,8 @@ TEST_F(Images, DamagedJpegEndsWithOneLine) {
     std::vector<uint8_t> marker = jpeg;  // a restart marker where none may be
     marker[scan] = 0xFF;
     marker[scan + 1] = 0xD3;
+    std::vector<uint8_t> huffman = jpeg;  // a run of one bits (stuffed 0xFF bytes): no code is that long
+    for (size_t i = 0; i < 8; i += 2) huffman[scan + i] = 0xFF, huffman[scan + i + 1] = 0x00;
 
     struct Case {
         const char* what;
@@ -203,6 +205,7 @@ TEST_F(Images, DamagedJpegEndsWithOneLine) {
         {"no end marker", no_end, "Premature end of JPEG file"},
         {"bytes between two markers", extraneous, "Corrupt JPEG data: 3 extraneous bytes"},
         {"stray marker in the data", marker, "Corrupt JPEG data"},
+        {"bad Huffman code", huffman, "Corrupt JPEG data: bad Huffman code"},
     };
     std::vector<uint32_t> dst(48 * 32);
     for (const Case& c : cases) {
@@ -216,6 +219,17 @@ TEST_F(Images, DamagedJpegEndsWithOneLine) {
     }
     image_load_jpeg("whole.jpg", dst.data(), uint32_t(dst.size()));
     EXPECT_EQ(last_image_width, 48u);
+    const std::vector<uint32_t> whole = dst;
+
+    std::vector<uint8_t> revision = jpeg;  // JFIF 2.01: libjpeg warns, the picture is whole
+    ASSERT_EQ(std::string(revision.begin() + 6, revision.begin() + 11), std::string("JFIF", 5));
+    revision[11] = 2, revision[12] = 1;
+    write_file("revision.jpg", revision);
+    dst.assign(dst.size(), 0);
+    testing::internal::CaptureStderr();
+    image_load_jpeg("revision.jpg", dst.data(), uint32_t(dst.size()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("unknown JFIF revision number 2.01"), std::string::npos);
+    EXPECT_EQ(dst, whole);
 }
 
 TEST_F(Images, JpegColourGreyAndFromACompressedPackEntry) {

@@ -2,6 +2,7 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,11 +78,12 @@ TEST_F(Virrtool, PackCreateListExtract) {
     ToolRun missing = virrtool("pack extract one.dat nothing.pcx x.out");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "FILE ERROR: File not found in library (nothing.pcx)\n");
+    EXPECT_EQ(missing.err, "virrtool pack: FILE ERROR: File not found in library (nothing.pcx)\n");
 
+    // A usage error is one line pointing at the help, not the help itself.
     ToolRun usage = virrtool("pack create only-one");
     EXPECT_EQ(usage.status, 2);
-    EXPECT_NE(usage.err.find("usage:"), std::string::npos);
+    EXPECT_EQ(usage.err, "virrtool pack: create takes OUT and DIR; see 'virrtool pack --help'\n");
     EXPECT_EQ(virrtool("pack --help").status, 0);
 
     // A damaged header claiming nearly 4 GiB for a few bytes: one line, no attempt to hold it all.
@@ -91,7 +93,7 @@ TEST_F(Virrtool, PackCreateListExtract) {
     write_file("claims.dat", claims);
     ToolRun claimed = virrtool("pack extract claims.dat big big.out", virr_memory_cap_1g());
     EXPECT_EQ(claimed.status, 1);
-    EXPECT_EQ(claimed.err, "FILE ERROR: Library file is damaged (./claims.dat)\n");
+    EXPECT_EQ(claimed.err, "virrtool pack: FILE ERROR: Library file is damaged (./claims.dat)\n");
 }
 
 // pack list, pack extract and the show (bench loads it as the demo does) refuse the same
@@ -119,12 +121,12 @@ TEST_F(Virrtool, DamagedPackIsRefusedAlikeEverywhere) {
         EXPECT_NE(list.err.find("damaged pack"), std::string::npos) << c.what << ": " << list.err;
         ToolRun extract = virrtool("pack extract virr.dat 'data\\tun1.3ds' tun1.out");
         EXPECT_EQ(extract.status, 1) << c.what;
-        EXPECT_EQ(extract.err, "FILE ERROR: Library file is damaged (./virr.dat)\n") << c.what;
+        EXPECT_EQ(extract.err, "virrtool pack: FILE ERROR: Library file is damaged (./virr.dat)\n") << c.what;
         ToolRun bench = virrtool("bench --size 32x24 --frames 1");
         EXPECT_EQ(bench.status, 1) << c.what;
         // The first line; the headless display's message box repeats it under the caption.
         EXPECT_EQ(bench.err.substr(0, bench.err.find('\n') + 1),
-                  "FILE ERROR: Library file is damaged (virr.dat)\n") << c.what;
+                  "virrtool bench: FILE ERROR: Library file is damaged (virr.dat)\n") << c.what;
     }
     write_file("virr.dat", stored_length_off_pack(0));
     ToolRun list = virrtool("pack list virr.dat");
@@ -191,10 +193,11 @@ TEST_F(Virrtool, RefusesMistakesWithAStatusAndALine) {
     const Case cases[] = {
         {"image scene.3ds out.png", 1, "scene.3ds is not a PCX or JPEG picture", "out.png"},
         {"image none.pcx out.png", 1, "cannot open none.pcx", "out.png"},
-        {"mp3 pic.pcx out.raw", 1, "no audio in pic.pcx", "out.raw"},
-        {"3ds-info pic.pcx", 1, "FILE ERROR: Not a valid 3ds file (pic.pcx)", nullptr},
-        {"render scene.3ds out.png --frame -5", 1, "frame -5 is outside the scene's frames 10 to 40", "out.png"},
-        {"render scene.3ds out.png --frame 41", 1, "frame 41 is outside the scene's frames 10 to 40", "out.png"},
+        {"mp3 pic.pcx out.raw", 1, "virrtool mp3: MP3 ERROR: no audio in pic.pcx", "out.raw"},
+        {"3ds-info pic.pcx", 1, "virrtool 3ds-info: FILE ERROR: Not a valid 3ds file (pic.pcx)", nullptr},
+        {"pack list pic.pcx", 1, "virrtool pack: pic.pcx: not a pack file", nullptr},
+        {"render scene.3ds out.png --frame -5", 1, "frame -5 is outside the scene's frames 0 to 40", "out.png"},
+        {"render scene.3ds out.png --frame 41", 1, "frame 41 is outside the scene's frames 0 to 40", "out.png"},
         {"render scene.3ds out.png --size 0x10", 2, "each side from 1 to 16384 and at most 67108864 pixels", "out.png"},
         {"render scene.3ds out.png --size 9000x9000", 2, "at most 67108864 pixels", "out.png"},
         {"render scene.3ds out.png --bogus", 2, "unknown option --bogus", "out.png"},
@@ -212,6 +215,9 @@ TEST_F(Virrtool, RefusesMistakesWithAStatusAndALine) {
         {"capture --size 64x48 --fps 2 --out x --start-seconds -1", 2, "--start-seconds wants", "x"},
         {"capture --size 64x48 --fps 2 --out no/such/sub", 1, "the folder no/such does not exist", "no"},
         {"capture --size 64x48 --fps 2 --out no/x.mkv", 1, "the folder no does not exist", "no"},
+        // Places no one may write, root included: refused before the show, by the user's name.
+        {"capture --size 64x48 --fps 2 --out /sys/clip.mp4", 1, "cannot write /sys/clip.mp4: ", nullptr},
+        {"capture --size 64x48 --fps 2 --out /sys/frames", 1, "cannot create the folder /sys/frames: ", nullptr},
         {"--bogus", 2, "unknown option --bogus", nullptr},
         {"frobnicate", 2, "unknown command 'frobnicate'", nullptr},
     };
@@ -219,11 +225,31 @@ TEST_F(Virrtool, RefusesMistakesWithAStatusAndALine) {
         ToolRun r = virrtool(c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        // One line, naming the command it came from (or the tool, for no command).
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+        const std::string command = std::string(c.args).substr(0, std::string(c.args).find(' '));
+        const std::string tag = command[0] == '-' || command == "frobnicate" ? "virrtool: " : "virrtool " + command + ": ";
+        EXPECT_EQ(r.err.rfind(tag, 0), 0u) << c.args << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args;
         if (c.not_made) {
             EXPECT_FALSE(std::filesystem::exists(c.not_made)) << c.args;
         }
     }
+
+    // libjpeg's own line comes tagged like the rest.
+    std::vector<uint32_t> grey(24 * 10, 0x808080);
+    jpeg_save("whole.jpg", 24, 10, grey.data(), 90);
+    std::string cut = slurp("whole.jpg");
+    write_file("cut.jpg", bytes_of(cut.substr(0, cut.size() / 2)));
+    ToolRun damaged = virrtool("image cut.jpg out.png");
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.err, "virrtool image: Premature end of JPEG file\n"
+                           "virrtool image: FILE ERROR: error loading JPEG file (cut.jpg)\n");
+
+    // The show draws a scene at its clock modulo the last frame: frames before the first key
+    // are drawn too.
+    EXPECT_EQ(virrtool("render scene.3ds zero.png --frame 0").status, 0);
+    EXPECT_TRUE(std::filesystem::exists("zero.png"));
 
     // Without ffmpeg a video capture is refused before the show starts.
     ToolRun no_ffmpeg = virrtool("capture --size 64x48 --fps 2 --out x.mp4", "PATH=/nonexistent ");

@@ -58,7 +58,8 @@ std::string json_number(float v) {
 }
 
 std::string json_vector(const Vector3& v) {
-    return "[" + json_number(v.x) + ", " + json_number(v.y) + ", " + json_number(v.z) + "]";
+    return std::string("[").append(json_number(v.x)).append(", ").append(json_number(v.y)).append(", ")
+        .append(json_number(v.z)).append("]");
 }
 
 const char* json_bool(int32_t v) { return v ? "true" : "false"; }
@@ -101,7 +102,7 @@ std::string json_world_box(const SceneObject& o) {
     }
     vector_swap_yz(lo);
     vector_swap_yz(hi);
-    return "[" + json_vector(lo) + ", " + json_vector(hi) + "]";
+    return std::string("[").append(json_vector(lo)).append(", ").append(json_vector(hi)).append("]");
 }
 
 template <typename Item, typename Print>

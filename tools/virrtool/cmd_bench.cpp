@@ -28,11 +28,13 @@ int run_bench(int argc, char** argv);
 VirrCommand bench_command(
     "bench", "time per frame of every segment of the show",
     "virrtool bench --size WxH [--frames N] [--threads N] [--segment N]\n"
-    "  Loads the show on the headless layer at W x H, 32 bits, and draws N frames per\n"
-    "  segment (default 300) spread evenly over each segment's length, each converted into\n"
-    "  a 32-bit surface. Prints the time of one frame copy, then one line per segment and\n"
-    "  an overall line. --threads draws each frame on that many threads side by side\n"
-    "  (default: one per core); --segment times that segment alone (for a profile).",
+    "  Loads the show on the headless layer at W x H, 32 bits, and draws frames of each\n"
+    "  segment spread evenly over its length, each converted into a 32-bit surface.\n"
+    "  Prints the time of one frame copy, then one line per segment and an overall line.\n"
+    "  --size WxH    the frame's size\n"
+    "  --frames N    frames drawn per segment (default 300)\n"
+    "  --threads N   draw each frame on N threads side by side (default: one per core)\n"
+    "  --segment N   time segment N alone (for a profile)",
     run_bench);
 
 // The headless clock reads whole milliseconds: the first one whose reading truncates to

@@ -2,6 +2,7 @@
 // with a virtual clock that advances exactly 1/fps second per presented frame; every present
 // becomes a PNG (or goes to ffmpeg), and what the sound kit played becomes a WAV.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/lib/png_write.h"
@@ -38,18 +41,21 @@ int run_capture(int argc, char** argv);
 
 VirrCommand capture_command(
     "capture", "the whole show offline, frame-exact, to PNG frames + WAV or a video file",
-    "virrtool capture --size WxH --fps N --out DIR|FILE.mp4|FILE.mkv [--end-seconds S]\n"
-    "                 [--start-seconds S] [--quality CRF] [--preset NAME] [--threads N]\n"
-    "  Runs the show on the headless layer at W x H, 32 bits, the clock advancing exactly\n"
-    "  1/N second per frame, from the loading screen to S seconds (default 5) of the end\n"
-    "  screen. A folder receives frame_000000.png ... and sound.wav (what the sound kit\n"
-    "  played); a .mp4 or .mkv file is encoded with ffmpeg (H.264 and AAC), which must be\n"
-    "  installed. The folder, or the file's folder, must be in a folder that exists.\n"
+    "virrtool capture --size WxH --fps N --out DIR|FILE.mp4|FILE.mkv\n"
+    "                 [--end-seconds S] [--start-seconds S] [--quality CRF]\n"
+    "                 [--preset NAME] [--threads N]\n"
+    "  Runs the show on the headless layer at W x H, 32 bits, the clock advancing\n"
+    "  exactly 1/N second per frame, from the loading screen to S seconds (default 5) of\n"
+    "  the end screen. A folder receives frame_000000.png ... and sound.wav (what the\n"
+    "  sound kit played); a .mp4 or .mkv file is encoded with ffmpeg (H.264 and AAC),\n"
+    "  which must be installed. The folder, or the file's folder, must be in a folder\n"
+    "  that exists. Ctrl-C stops the capture and removes what it had not finished.\n"
     "  --start-seconds S  leave out the first S seconds (the frames are still drawn, so\n"
     "                     the show is the same; numbering starts at 0 with the first kept)\n"
     "  --quality CRF      x264's constant rate factor, 0 (lossless) to 51 (default 18)\n"
     "  --preset NAME      x264's speed preset, ultrafast to veryslow (default medium)\n"
-    "  --threads N        draw each frame with N threads side by side (default: one per core)\n"
+    "  --threads N        draw each frame with N threads side by side (default: one per\n"
+    "                     core)\n"
     "  On a terminal a progress line shows the frames done, the rate and the time left.",
     run_capture);
 
@@ -67,18 +73,35 @@ struct CaptureOptions {
 constexpr const char* X264_PRESETS[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
                                         "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
+// What an interrupt (Ctrl-C, SIGTERM) must clean up. The capture blocks those signals in
+// every thread it has and one watcher thread waits for them; writing a file, feeding ffmpeg
+// and starting it are done under `lock` and only while `interrupted` is false, so once the
+// watcher holds the lock nothing new is written.
+struct Interrupt {
+    std::mutex lock;
+    bool interrupted = false;
+    pid_t child = -1;                // the ffmpeg running now
+    int feed = -1;                   // the pipe it reads the frames from
+    std::vector<std::string> partial;  // files that are unfinished until the capture ends
+};
+Interrupt interrupt;
+
 // A child process fed through its standard input (ffmpeg); arguments are passed as they
 // are, never through a shell.
 struct PipeProcess {
     pid_t pid = -1;
     FILE* in = nullptr;
 
+    // Call with interrupt.lock held.
     bool start(const std::vector<std::string>& args) {
         int fds[2];
         if (pipe(fds) != 0) return false;
         pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);  // ffmpeg hears Ctrl-C as usual
             dup2(fds[0], 0);
             close(fds[0]);
             close(fds[1]);
@@ -89,16 +112,26 @@ struct PipeProcess {
             _exit(127);
         }
         close(fds[0]);
+        interrupt.child = pid;
+        interrupt.feed = fds[1];
         in = fdopen(fds[1], "wb");
         return in != nullptr;
     }
     // Closes the input and waits; true when the child exited with 0.
     bool finish() {
-        if (in) std::fclose(in);
-        in = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(interrupt.lock);
+            if (in) std::fclose(in);
+            in = nullptr;
+            interrupt.feed = -1;
+        }
         if (pid <= 0) return false;
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard<std::mutex> hold(interrupt.lock);
+            if (interrupt.child == pid) interrupt.child = -1;
         }
         pid = -1;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -108,10 +141,18 @@ struct PipeProcess {
     }
 };
 
-bool run_process(const std::vector<std::string>& args) {
+// `output`, the file the process writes, is unfinished until it ends.
+bool run_process(const std::vector<std::string>& args, const std::string& output) {
     PipeProcess p;
-    return p.start(args) && p.finish();
+    {
+        std::lock_guard<std::mutex> hold(interrupt.lock);
+        if (interrupt.interrupted) return false;
+        interrupt.partial.push_back(output);
+        if (!p.start(args)) return false;
+    }
+    return p.finish();
 }
+
 
 bool wav_write(const std::string& path, const std::vector<int16_t>& samples, int32_t channels, int32_t rate) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -165,6 +206,57 @@ struct Capture {
     std::string video_temp;
 };
 
+Capture* capture_running = nullptr;  // for the watcher's message
+
+// Ends the process by `sig` as if it had not been caught, as a shell expects of Ctrl-C.
+[[noreturn]] void end_by_signal(int sig) {
+    std::signal(sig, SIG_DFL);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// The watcher: on Ctrl-C or SIGTERM it stops ffmpeg, removes what was partly written, says
+// so, and ends the process by the same signal, as the shell expects.
+void interrupt_watch(sigset_t signals) {
+    int sig = 0;
+    if (sigwait(&signals, &sig) != 0) return;
+    interrupt.lock.lock();  // held to the end: nothing is written any more
+    interrupt.interrupted = true;
+    if (!capture_running) end_by_signal(sig);  // finished already: nothing to clean up
+    if (interrupt.child > 0) {
+        // ffmpeg may be waiting for a frame: the end of its input, then SIGTERM, then after
+        // 5 s SIGKILL end it. Waited for without reaping (the capture's own wait does), as its
+        // file must be closed before it is removed.
+        if (interrupt.feed >= 0) close(interrupt.feed);
+        kill(interrupt.child, SIGTERM);
+        for (int tries = 0;; tries++) {
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(interrupt.child), &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno != EINTR) break;
+            if (info.si_pid == interrupt.child) break;
+            if (tries == 500) kill(interrupt.child, SIGKILL);
+            usleep(10000);
+        }
+    }
+    std::string removed;
+    for (const std::string& path : interrupt.partial) {
+        if (std::remove(path.c_str()) == 0) removed += (removed.empty() ? "" : ", ") + path;
+    }
+    std::string line = "interrupted";
+    if (!removed.empty()) line += "; removed the unfinished " + removed;
+    const Capture& c = *capture_running;
+    const int64_t kept = std::max<int64_t>(0, c.frame_index - c.skip_frames);
+    if (!c.options.video && kept > 0)
+        line += "; " + c.options.out + " keeps the " + std::to_string(kept) + " frames written, without sound.wav";
+    if (c.show_progress) std::fprintf(virr_terminal, "\r%79s\r", "");
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    end_by_signal(sig);
+}
+
 int64_t ticks_to_frames(int64_t ticks, int32_t fps) { return ticks * fps / 60; }
 
 // "1h02m03s", "4m05s", "6s".
@@ -212,13 +304,14 @@ void progress_draw(Capture& c) {
         std::snprintf(line, sizeof line, "[%s] %3d%% frame %lld/%lld, %.1f fps, %s left", bar, percent,
                       (long long)c.frame_index, (long long)total, rate, left.c_str());
     }
-    std::fprintf(stderr, "\r%-79s", line);
-    std::fflush(stderr);
+    std::fprintf(virr_terminal, "\r%-79s", line);
+    std::fflush(virr_terminal);
 }
 
 void capture_sink(const HeadlessFrame& frame, void* user) {
     Capture& c = *static_cast<Capture*>(user);
-    if (c.failed) return;
+    std::lock_guard<std::mutex> hold(interrupt.lock);
+    if (c.failed || interrupt.interrupted) return;
     if (demo_segment == DEMO_END_SCREEN) {
         if (c.end_frames >= c.end_frames_wanted) {
             if (!c.escape_sent) headless_push_window_char(27);
@@ -382,16 +475,41 @@ bool classify_out(CaptureOptions* o, std::string* error) {
 // True when `name` is an executable file in one of PATH's folders.
 bool program_installed(const char* name) {
     const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
+    const std::string dirs(path ? path : "/usr/bin:/bin");
     for (size_t start = 0; start <= dirs.size();) {
         size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        if (access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        // An empty entry is the current folder.
+        std::string file = end > start ? dirs.substr(start, end - start) : std::string(".");
+        file.append("/").append(name);
+        if (access(file.c_str(), X_OK) == 0) return true;
         start = end + 1;
     }
     return false;
+}
+
+// Whether a file can be made at `path` (or, when one is there, written): tried rather than
+// read from permission bits, which root and read-only mounts do not follow.
+bool can_write(const std::string& path, std::string* reason) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        close(fd);
+        unlink(path.c_str());
+        return true;
+    }
+    if (errno == EEXIST && (fd = open(path.c_str(), O_WRONLY | O_CLOEXEC)) >= 0) {
+        close(fd);
+        return true;
+    }
+    *reason = std::strerror(errno);
+    return false;
+}
+
+// Files written under the interrupt lock, and not once an interrupt has come.
+bool write_unless_interrupted(const std::string& path, const std::vector<int16_t>& sound, int32_t channels,
+                              int32_t rate) {
+    std::lock_guard<std::mutex> hold(interrupt.lock);
+    return !interrupt.interrupted && wav_write(path, sound, channels, rate);
 }
 
 double children_cpu_seconds() {
@@ -418,22 +536,42 @@ int run_capture(int argc, char** argv) {
     if (o.video && !program_installed("ffmpeg"))
         return virr_fail(capture_command, "ffmpeg is not installed (it encodes .mp4 and .mkv; a folder of PNG frames "
                                           "needs nothing)");
+    // The output's place is tried before the show is drawn, and named as the user gave it.
+    std::string reason;
+    if (o.video && !can_write(o.out, &reason)) return virr_fail(capture_command, "cannot write %s: %s", o.out.c_str(),
+                                                                reason.c_str());
+    const bool folder_made = !o.video && fs::create_directory(o.out, ec);
+    if (!o.video && !fs::is_directory(o.out))
+        return virr_fail(capture_command, "cannot create the folder %s: %s", o.out.c_str(), ec.message().c_str());
+    if (!o.video && !can_write((fs::path(o.out) / "frame_000000.png").string(), &reason)) {
+        if (folder_made) fs::remove(o.out, ec);
+        return virr_fail(capture_command, "cannot write in the folder %s: %s", o.out.c_str(), reason.c_str());
+    }
     // A file-size limit then shows as a failed write, which cleans up after itself.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // Ctrl-C and SIGTERM go to the watcher alone: blocked here before any other thread starts
+    // (the band workers and ffmpeg's feeders inherit the mask; ffmpeg itself clears it).
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, sig);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    capture_running = &c;
+    if (folder_made) interrupt.partial.push_back(o.out);  // removed only while still empty
+    std::thread(interrupt_watch, signals).detach();
 
     if (o.video) {
         // A failed ffmpeg must end the capture with a message, not with SIGPIPE.
         std::signal(SIGPIPE, SIG_IGN);
         c.video_temp = o.out + ".video.mkv";
         std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+        std::lock_guard<std::mutex> hold(interrupt.lock);
+        interrupt.partial = {c.video_temp, o.out + ".sound.wav"};
         if (!c.ffmpeg.start({"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size,
                              "-r", std::to_string(o.fps), "-i", "-", "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2",
                              "-c:v", "libx264", "-preset", o.preset, "-crf", std::to_string(o.quality),
                              "-pix_fmt", "yuv420p", c.video_temp}))
             return virr_fail(capture_command, "cannot start ffmpeg");
-    } else {
-        fs::create_directory(o.out, ec);
-        if (!fs::is_directory(o.out)) return virr_fail(capture_command, "cannot create the folder %s", o.out.c_str());
     }
 
     c.skip_frames = int64_t(std::llround(o.start_seconds * o.fps));
@@ -447,7 +585,7 @@ int run_capture(int argc, char** argv) {
     demo_run();
     display_shutdown();
     headless_set_present_sink(nullptr, nullptr);
-    if (c.show_progress) std::fprintf(stderr, "\r%79s\r", "");
+    if (c.show_progress) std::fprintf(virr_terminal, "\r%79s\r", "");
 
     const int64_t kept = c.frame_index - c.skip_frames;
     if (!c.failed && kept <= 0) {
@@ -464,13 +602,14 @@ int run_capture(int argc, char** argv) {
             c.error = "ffmpeg could not encode the frames";
         }
         std::string wav = o.out + ".sound.wav";
-        if (!c.failed && !wav_write(wav, sound, channels, rate)) {
+        if (!c.failed && !write_unless_interrupted(wav, sound, channels, rate)) {
             c.failed = true;
             c.error = "cannot write " + wav;
         }
         if (!c.failed && !run_process({"ffmpeg", "-y", "-loglevel", "error", "-i", c.video_temp, "-i", wav,
                                        "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a",
-                                       "192k", o.out})) {
+                                       "192k", o.out},
+                                      o.out)) {
             c.failed = true;
             c.error = "ffmpeg could not write " + o.out;
             fs::remove(o.out, ec);
@@ -479,16 +618,23 @@ int run_capture(int argc, char** argv) {
         fs::remove(wav, ec);
     } else if (!c.failed) {
         std::string wav = (fs::path(o.out) / "sound.wav").string();
-        if (!wav_write(wav, sound, channels, rate)) {
+        if (!write_unless_interrupted(wav, sound, channels, rate)) {
             c.failed = true;
             c.error = "cannot write " + wav;
         }
+    }
+    {
+        // Done or failed: an interrupt from here on removes nothing. One that came first
+        // holds the lock for good and ends the process with its own report.
+        std::lock_guard<std::mutex> hold(interrupt.lock);
+        interrupt.partial.clear();
+        capture_running = nullptr;
     }
     if (c.failed) return virr_fail(capture_command, "%s", c.error.c_str());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - c.started).count();
     std::string took = "in " + duration_text(wall);
     if (o.video) took += ", ffmpeg used " + duration_text(children_cpu_seconds()) + " of processor time";
-    std::fprintf(stderr, "virrtool capture: %lld frames at %d fps to %s %s\n", (long long)kept, o.fps, o.out.c_str(),
+    std::fprintf(stderr, "%lld frames at %d fps to %s %s\n", (long long)kept, o.fps, o.out.c_str(),
                  took.c_str());
     return 0;
 }

@@ -15,10 +15,11 @@ static int cmd_mp3(int argc, char** argv);
 static VirrCommand mp3_command(
     "mp3", "decode an MP3 file to raw PCM through the demo's decoder",
     "virrtool mp3 [--pack PACK] IN.mp3 OUT.raw\n"
-    "  writes signed 16-bit little-endian stereo samples, interleaved, and prints one line\n"
-    "  'RATE CHANNELS BYTES' on standard output. With --pack, IN is looked up in PACK first\n"
-    "  (as the demo finds \"music.mp3\"), then on disk. A file that gives no audio at all\n"
-    "  is refused",
+    "  Writes signed 16-bit little-endian stereo samples, interleaved, and prints one\n"
+    "  line 'RATE CHANNELS BYTES' on standard output. A file that gives no audio at all\n"
+    "  is refused.\n"
+    "  --pack PACK  look IN up in PACK first (as the demo finds \"music.mp3\"), then on\n"
+    "               disk",
     cmd_mp3);
 
 namespace {

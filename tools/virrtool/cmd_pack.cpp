@@ -20,17 +20,18 @@ static VirrCommand pack_command(
     "virrtool pack create OUT DIR [--store]\n"
     "       virrtool pack list PACK\n"
     "       virrtool pack extract PACK NAME OUT\n"
-    "  create:  every regular file under DIR becomes an entry named by its path relative to DIR,\n"
-    "           lower-cased, with '\\' between directories, in sorted order; entries are gzip\n"
-    "           (\"ZLIB\") except .jpg files and everything with --store (\"NCMP\")\n"
-    "  list:    name, kind, size and stored length of each entry, tab-separated, in pack order\n"
-    "  extract: the content of entry NAME, read as the demo reads it; '/' in NAME stands\n"
-    "           for '\\'",
+    "  create   every regular file under DIR becomes an entry named by its path\n"
+    "           relative to DIR, lower-cased, with '\\' between directories, in sorted\n"
+    "           order; entries are gzip (\"ZLIB\") except .jpg files and everything\n"
+    "           with --store (\"NCMP\")\n"
+    "  list     name, kind, size and stored length of each entry, tab-separated, in\n"
+    "           pack order\n"
+    "  extract  the content of entry NAME, read as the demo reads it; '/' in NAME\n"
+    "           stands for '\\'",
     cmd_pack);
 
 static int fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "virrtool pack: %s: %s\n", what, detail.c_str());
-    return 1;
+    return virr_fail(pack_command, "%s: %s", what, detail.c_str());
 }
 
 static bool read_whole_file(const fs::path& path, std::vector<uint8_t>& out) {
@@ -114,12 +115,24 @@ static void print_entry(const PackEntry& e) {
     std::printf("%s\t%s\t%u\t%u\n", e.name, e.tag, e.size, e.stored_length);
 }
 
+// A pack opens with a name of 1 to 255 bytes, 0x05 and one of the two tags this tool
+// writes; a file that does not is no pack at all rather than a damaged one.
+static bool starts_like_a_pack(FILE* f) {
+    uint8_t head[256 + 4];
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    const uint8_t* name_end = static_cast<const uint8_t*>(std::memchr(head, 0x05, std::min<size_t>(got, 256)));
+    if (!name_end || name_end == head || size_t(name_end - head) + 5 > got) return false;
+    return !std::memcmp(name_end + 1, "NCMP", 4) || !std::memcmp(name_end + 1, "ZLIB", 4);
+}
+
 // The same rule as the demo's pack_open: what one refuses, the other does.
 static int pack_list(const char* path) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return fail("cannot read", path);
     const PackCheck check = pack_check(f, print_entry);
+    const bool pack_like = check.damaged_at != 0 || (std::fseek(f, 0, SEEK_SET) == 0 && starts_like_a_pack(f));
     std::fclose(f);
+    if (!pack_like) return fail(path, "not a pack file");
     if (check.damaged_at >= 0)
         return fail("damaged pack", std::string(check.reason) + " at byte " + std::to_string(check.damaged_at));
     return 0;

@@ -24,18 +24,20 @@
 static int cmd_render(int argc, char** argv);
 static VirrCommand render_command(
     "render", "render one frame of a .3ds scene to PNG",
-    "virrtool render FILE.3ds OUT.png [--frame F] [--size WxH] [--mode BITS] [--textures DIR]\n"
-    "                [--threads N]\n"
-    "  Renders frame F (from the scene's first to its last frame; default the first) with\n"
-    "  the scene's first camera into a black W x H frame (default 640x480) and writes an\n"
-    "  RGB PNG. A scene without a camera is seen from a\n"
-    "  camera that frames its whole bounding box, looking at its centre, with the default\n"
-    "  field of view.\n"
-    "  BITS (default 2, or 1 with --textures) is ORed into the mode of every material:\n"
-    "  1 textured, 2 flat, 0x10 wire edges, 0x80 additive wire edges over the fill.\n"
-    "  --textures DIR loads each material's texture from DIR (PCX or JPEG); texture names\n"
-    "  that are absolute or climb out of DIR are refused.\n"
-    "  --threads fills the frame on that many threads side by side (default: one per core).",
+    "virrtool render FILE.3ds OUT.png [--frame F] [--size WxH] [--mode BITS]\n"
+    "                [--textures DIR] [--threads N]\n"
+    "  Renders one frame of the scene with its first camera into a black frame and\n"
+    "  writes an RGB PNG. A scene without a camera is seen from a camera that frames its\n"
+    "  whole bounding box, looking at its centre, with the default field of view.\n"
+    "  --frame F       the frame, from 0 to the scene's last (the frames the show\n"
+    "                  draws); default the scene's first frame\n"
+    "  --size WxH      the frame's size (default 640x480)\n"
+    "  --mode BITS     ORed into the mode of every material: 1 textured, 2 flat, 0x10\n"
+    "                  wire edges, 0x80 additive wire edges over the fill (default 2,\n"
+    "                  or 1 with --textures)\n"
+    "  --textures DIR  load each material's texture from DIR (PCX or JPEG); texture\n"
+    "                  names that are absolute or climb out of DIR are refused\n"
+    "  --threads N     fill the frame on N threads side by side (default: one per core)",
     cmd_render);
 
 namespace {
@@ -147,27 +149,22 @@ static int cmd_render(int argc, char** argv) {
 
     static Scene scene;  // large; zero-filled as the loader expects
     scene_load_3ds(paths[0], &scene);
-    // Frames outside the keyframer's range show nothing the file describes.
-    const int32_t last = std::max(scene.first_frame, scene.last_frame);
+    // The show draws a scene at its clock modulo the last frame, so every frame from 0 to
+    // the last is one it can show, those before the keyframer's first included.
+    const int32_t last = std::max({0, scene.first_frame, scene.last_frame});
     if (!frame_given) frame = float(scene.first_frame);
-    if (frame < float(scene.first_frame) || frame > float(last))
-        return virr_fail(render_command, "frame %g is outside the scene's frames %d to %d", double(frame),
-                         scene.first_frame, last);
+    if (frame < 0 || frame > float(last))
+        return virr_fail(render_command, "frame %g is outside the scene's frames 0 to %d", double(frame), last);
     if (textures) {
         // An absolute, normalised directory: the texture-name check then only has to look
         // at what the scene file adds.
         std::error_code error;
         std::filesystem::path dir = std::filesystem::absolute(textures, error).lexically_normal();
-        if (error || !std::filesystem::is_directory(dir)) {
-            std::fprintf(stderr, "virrtool render: %s: not a directory\n", textures);
-            return 1;
-        }
+        if (error || !std::filesystem::is_directory(dir)) return virr_fail(render_command, "%s: not a directory", textures);
         std::string prefix = dir.string();
         if (prefix.empty() || prefix.back() != '/') prefix += '/';
-        if (prefix.size() >= SCENE_NAME_SIZE) {
-            std::fprintf(stderr, "virrtool render: %s: directory name too long\n", textures);
-            return 1;
-        }
+        if (prefix.size() >= SCENE_NAME_SIZE)
+            return virr_fail(render_command, "%s: directory name too long", textures);
         jpeg_substitution = 1;  // as the demo reads its textures: .tga/.gif names as .jpg
         scene_load_textures(&scene, prefix.c_str());
     }
@@ -186,9 +183,6 @@ static int cmd_render(int argc, char** argv) {
         }
         scene_render(&scene, camera, frame, &target);
     }
-    if (!png_write_rgb(paths[1], width, height, pixels.data())) {
-        std::fprintf(stderr, "virrtool render: cannot write %s\n", paths[1]);
-        return 1;
-    }
+    if (!png_write_rgb(paths[1], width, height, pixels.data())) return virr_fail(render_command, "cannot write %s", paths[1]);
     return 0;
 }

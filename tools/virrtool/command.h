@@ -18,16 +18,22 @@ struct VirrCommand {
 constexpr int VIRR_EXIT_FAILED = 1;
 constexpr int VIRR_EXIT_USAGE = 2;
 
-// Prints "virrtool NAME: MESSAGE" and the usage hint on standard error; returns 2.
+// While a command runs, each line on stdout or stderr reaches standard error as
+// "virrtool NAME: LINE", the libraries' own lines included; a command prints its messages
+// without the prefix.
+// Prints "virrtool NAME: MESSAGE; see 'virrtool NAME --help'" on standard error; returns 2.
 int virr_usage_error(const VirrCommand& cmd, const char* message);
 // Prints "virrtool NAME: MESSAGE" (printf-style) on standard error; returns 1.
 int virr_fail(const VirrCommand& cmd, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Standard error as it is, without the prefix: for a line redrawn in place on a terminal.
+extern FILE* virr_terminal;
 // True when argv holds -h or --help.
 bool virr_wants_help(int argc, char** argv);
 
 // The libraries print their fatal lines ("FILE ERROR: ...") on standard output, as the demo
 // must; for the tool they are errors. So while a command runs, standard output goes to
-// standard error until the command calls this, just before it prints its own results.
+// standard error (tagged as above) until the command calls this, just before it prints its
+// own results.
 void virr_data_output();
 
 // --size WxH for every command that draws: each side 1 to VIRR_MAX_SIDE and at most

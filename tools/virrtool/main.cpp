@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #ifndef VIRR_VERSION
 #define VIRR_VERSION "unknown"
@@ -14,6 +15,53 @@
 
 static VirrCommand* commands = nullptr;
 static int data_fd = -1;  // the real standard output while it points at standard error
+static FILE* data_stream = nullptr;  // stdout's own stream, put back by virr_data_output
+FILE* virr_terminal = stderr;
+
+// While a command runs, every line written to stdout or stderr, the libraries' own lines
+// included ("FILE ERROR: ...", libjpeg's and the message box's), goes to standard error
+// behind "virrtool COMMAND: ", so that a script sees which command said it.
+static std::string line_prefix;
+static bool at_line_start = true;
+
+static void write_all(const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(2, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        size -= size_t(n);
+    }
+}
+
+static ssize_t tagged_write(void*, const char* bytes, size_t size) {
+    for (size_t i = 0; i < size;) {
+        if (at_line_start) write_all(line_prefix.data(), line_prefix.size());
+        const char* end = static_cast<const char*>(std::memchr(bytes + i, '\n', size - i));
+        const size_t line = end ? size_t(end - (bytes + i)) + 1 : size - i;
+        write_all(bytes + i, line);
+        at_line_start = end != nullptr;
+        i += line;
+    }
+    return ssize_t(size);
+}
+
+static void messages_tagged(const char* command) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    line_prefix = std::string("virrtool ") + command + ": ";
+    cookie_io_functions_t io{};
+    io.write = tagged_write;
+    FILE* tagged = fopencookie(nullptr, "w", io);
+    if (!tagged) return;
+    setvbuf(tagged, nullptr, _IOLBF, 0);
+    data_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);  // not inherited by ffmpeg
+    if (data_fd >= 0) dup2(2, 1);  // what children write goes with the errors too
+    data_stream = stdout;
+    virr_terminal = stderr;
+    stdout = tagged;
+    stderr = tagged;
+}
 
 VirrCommand::VirrCommand(const char* n, const char* s, const char* u, int (*r)(int, char**))
     : name(n), summary(s), usage(u), run(r), next(nullptr) {
@@ -25,12 +73,11 @@ VirrCommand::VirrCommand(const char* n, const char* s, const char* u, int (*r)(i
 }
 
 int virr_usage_error(const VirrCommand& cmd, const char* message) {
-    std::fprintf(stderr, "virrtool %s: %s\nusage: %s\n", cmd.name, message, cmd.usage);
+    std::fprintf(stderr, "%s; see 'virrtool %s --help'\n", message, cmd.name);
     return VIRR_EXIT_USAGE;
 }
 
-int virr_fail(const VirrCommand& cmd, const char* format, ...) {
-    std::fprintf(stderr, "virrtool %s: ", cmd.name);
+int virr_fail(const VirrCommand&, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
@@ -51,6 +98,7 @@ void virr_data_output() {
     dup2(data_fd, 1);
     close(data_fd);
     data_fd = -1;
+    stdout = data_stream;
 }
 
 const char* const VIRR_SIZE_ERROR =
@@ -73,7 +121,7 @@ bool virr_parse_size(const char* text, int32_t* width, int32_t* height) {
 }
 
 static void print_overview(FILE* out) {
-    std::fprintf(out, "usage: virrtool COMMAND [ARGS...]\n       virrtool --version\n\ncommands:\n");
+    std::fprintf(out, "usage: virrtool COMMAND [ARGS...]\n       virrtool --version\n\nCommands:\n");
     for (VirrCommand* c = commands; c; c = c->next) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
     std::fprintf(out,
                  "\n'virrtool COMMAND --help' describes one command.\n"
@@ -106,15 +154,12 @@ int main(int argc, char** argv) {
             std::printf("usage: %s\n", c->usage);
             return 0;
         }
-        std::fflush(stdout);
-        data_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);  // not inherited by ffmpeg
-        if (data_fd >= 0) dup2(2, 1);
+        messages_tagged(c->name);
         return c->run(argc - 1, argv + 1);
     }
     if (argv[1][0] == '-')
-        std::fprintf(stderr, "virrtool: unknown option %s\n", argv[1]);
+        std::fprintf(stderr, "virrtool: unknown option %s; see 'virrtool --help'\n", argv[1]);
     else
-        std::fprintf(stderr, "virrtool: unknown command '%s'\n", argv[1]);
-    print_overview(stderr);
+        std::fprintf(stderr, "virrtool: unknown command '%s'; see 'virrtool --help'\n", argv[1]);
     return VIRR_EXIT_USAGE;
 }
