@@ -21,7 +21,7 @@ int32_t band_threads_option = 0;
 
 namespace {
 
-// A spinning thread tells the core it waits (the page has no spin hint and no workers).
+// A spinning thread tells the core it waits (WebAssembly has no spin hint).
 inline void spin_pause() {
 #ifndef __EMSCRIPTEN__
     _mm_pause();
@@ -158,8 +158,8 @@ int32_t bands_default_threads() {
 
 void bands_start(int32_t threads) {
     if (threads <= 0) threads = bands_default_threads();
-#ifdef __EMSCRIPTEN__
-    threads = 1;  // the page is built without shared memory: everything on the calling thread
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    threads = 1;  // the page built without shared memory: everything on the calling thread
 #endif
     if (threads > BANDS_MAX) threads = BANDS_MAX;
     if (threads == band_count) return;
