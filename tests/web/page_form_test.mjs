@@ -1,6 +1,6 @@
 // The page as a viewer meets it, in headless Chromium: the setup form lists 32-bit modes the
-// screen can show with 320x240 chosen, Start! begins the show with the music playing, S
-// downloads shoot.jpg of the mode's size, Escape ends the show and the music.
+// screen can show with 320x240 chosen, Start! begins the show on one thread per core with the
+// music playing, S downloads shoot.jpg of the mode's size, Escape ends the show and the music.
 //   node tests/web/page_form_test.mjs PAGE_DIR
 // Exit status 0 when all holds, 1 otherwise, 77 when the page is not built.
 import fs from 'node:fs';
@@ -57,6 +57,9 @@ try {
 
   await page.evaluate("document.querySelector('#virr-setup button').click()");
   await until('segment 1', () => page.evaluate("document.getElementById('virr-report').textContent.startsWith('segment 1,')"), 60);
+  const [threads, cores] = await page.evaluate(
+    "[document.getElementById('virr-report').textContent.match(/^threads .*$/m)?.[0], Math.min(navigator.hardwareConcurrency, 16)]");
+  expect(`the isolated page draws on one thread per core (${threads}, ${cores} cores)`, threads === `threads ${cores}`);
   const sound = await page.evaluate('virrPage.soundState()');
   expect(`the music plays (${JSON.stringify(sound)})`, sound.context === 'running' && sound.voices === 1);
   const canvas = await page.evaluate("[document.getElementById('virr-canvas').width, document.getElementById('virr-canvas').height]");
