@@ -2,7 +2,8 @@
 //   autostart=1&size=WxH  start without the form (sound=0: silent)
 //   report=1              <pre id="virr-report">: "segment S, frame F, fps X" over the last
 //                         second, and a line per segment when it ends (with the show's own
-//                         time per frame and the time the page took to show it)
+//                         time per frame, the canvas's, and the wait for the browser's next
+//                         animation frame)
 //   test=T1,T2,...        the clock steps `step` show ticks per frame (default 1, as a 60 fps
 //                         capture); the frames at those ticks are hashed, "tick T: HASH"
 //   threads=N             draw on N threads (1: one); page.js reads it, and gives one thread

@@ -43,9 +43,9 @@ struct WebFrame {
 using WebPresentHook = void (*)(const WebFrame& frame, void* user);
 // Called at every present with the surface just converted, before it reaches the canvas.
 void web_set_present_hook(WebPresentHook hook, void* user);
-// Real milliseconds (web_real_ms) of the last present: when it began (the hook's call), when
-// the frame was on the canvas, and when it came back from the browser, its wait for the next
-// animation frame over; all 0 before the first.
+// Real milliseconds (web_real_ms) of the last present: when it began (after the present
+// hook), when the frame was on the canvas, and when it came back from the browser, its wait
+// for the next animation frame over; all 0 before the first.
 struct WebPresentTimes {
     double began_ms, canvas_ms, returned_ms;
 };
