@@ -26,7 +26,12 @@ if(VIRR_WEB_THREADS)
 else()
   target_link_options(virrastel PRIVATE -sENVIRONMENT=web)
 endif()
-set(page_dir ${CMAKE_SOURCE_DIR}/src/platform/web)
-add_custom_command(TARGET virrastel POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_dir}/index.html ${page_dir}/page.js
-          $<TARGET_FILE_DIR:virrastel>)
+# Copied whenever they change, also when the program itself has not.
+set(page_files)
+foreach(name index.html page.js)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/platform/web/${name} ${CMAKE_BINARY_DIR}/${name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/${name})
+  list(APPEND page_files ${CMAKE_BINARY_DIR}/${name})
+endforeach()
+add_custom_target(virr_page_files ALL DEPENDS ${page_files})

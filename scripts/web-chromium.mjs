@@ -58,8 +58,8 @@ export function pageMissing(pageDir) {
 // The page in headless Chromium under the DevTools protocol (over a pipe): evaluate(js)
 // runs an expression in the page and resolves to its value (promises awaited); downloads
 // land in downloadDir; close() ends the browser. Resolves once the page is attached.
-export async function pageSession(pageDir, query, { flags = [], downloadDir = null } = {}) {
-  const server = await serveDirectory(pageDir, 0);
+export async function pageSession(pageDir, query, { flags = [], downloadDir = null, isolate = true } = {}) {
+  const server = await serveDirectory(pageDir, 0, () => {}, { isolate });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'virr-chromium-'));
   const url = `http://127.0.0.1:${server.address().port}/index.html?${query}`;
   const chromium = spawn(

@@ -1,14 +1,17 @@
 // The page as a viewer meets it, in headless Chromium: the setup form lists 32-bit modes the
 // screen can show with 320x240 chosen, Start! begins the show on one thread per core with the
 // music playing, S downloads shoot.jpg of the mode's size, Escape ends the show and the music.
-//   node tests/web/page_form_test.mjs PAGE_DIR
+// With no-isolation the server leaves the isolation headers out: the page says quietly that
+// it draws on one thread, and the rest holds on its build without threads.
+//   node tests/web/page_form_test.mjs PAGE_DIR [no-isolation]
 // Exit status 0 when all holds, 1 otherwise, 77 when the page is not built.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pageMissing, pageSession } from '../../scripts/web-chromium.mjs';
 
-const pageDir = process.argv[2];
+const [pageDir, mode] = process.argv.slice(2);
+const isolate = mode !== 'no-isolation';
 const missing = pageMissing(pageDir || '');
 if (missing) {
   console.error(missing);
@@ -46,6 +49,7 @@ const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'virr-downloads-'));
 const page = await pageSession(pageDir, 'report=1', {
   flags: ['--autoplay-policy=no-user-gesture-required'],
   downloadDir: downloads,
+  isolate,
 });
 const key = (name) => page.evaluate(`dispatchEvent(new KeyboardEvent('keydown', { key: '${name}' }))`);
 try {
@@ -54,12 +58,16 @@ try {
   const chosen = await page.evaluate("document.getElementById('virr-mode').selectedOptions[0].textContent");
   expect(`the form lists 32-bit modes only (${modes.join(', ')})`, modes.length > 0 && modes.every((m) => m.endsWith('x32bpp')));
   expect(`320x240x32bpp is chosen (${chosen})`, chosen === '320x240x32bpp');
+  const note = await page.evaluate("document.getElementById('virr-note').hidden");
+  expect(`a line says so when the page is not isolated (${isolate ? 'isolated' : 'not isolated'}, line ${note ? 'hidden' : 'shown'})`,
+         note === isolate);
 
   await page.evaluate("document.querySelector('#virr-setup button').click()");
   await until('segment 1', () => page.evaluate("document.getElementById('virr-report').textContent.startsWith('segment 1,')"), 60);
   const [threads, cores] = await page.evaluate(
     "[document.getElementById('virr-report').textContent.match(/^threads .*$/m)?.[0], Math.min(navigator.hardwareConcurrency, 16)]");
-  expect(`the isolated page draws on one thread per core (${threads}, ${cores} cores)`, threads === `threads ${cores}`);
+  const expected = isolate ? `threads ${cores}` : 'threads 1 (the page is not cross-origin isolated)';
+  expect(`${isolate ? 'one thread per core' : 'one thread'} (${threads}, ${cores} cores)`, threads === expected);
   const sound = await page.evaluate('virrPage.soundState()');
   expect(`the music plays (${JSON.stringify(sound)})`, sound.context === 'running' && sound.voices === 1);
   const canvas = await page.evaluate("[document.getElementById('virr-canvas').width, document.getElementById('virr-canvas').height]");

@@ -23,6 +23,7 @@ const virrPage = (() => {
   let picture = null;  // the threaded build's frame, copied out of shared memory
   // Without isolation, one quiet line says why the page draws on one thread.
   const note = document.createElement('p');
+  note.id = 'virr-note';
   note.textContent = 'One thread: the server does not isolate this page (cross-origin isolation).';
   note.style.cssText = 'position:fixed;bottom:0.5em;width:100%;margin:0;text-align:center;color:#777;font-size:12px';
   note.hidden = self.crossOriginIsolated;
