@@ -3,9 +3,11 @@
 // show the headroom above 60), with the page's report of fps per segment and where a frame's
 // time goes (the show's drawing, the canvas's conversion and upload, the wait for the next
 // animation frame), and `virrtool bench` at the same size and threads beside it.
-//   node bench/web/page_bench.mjs [PAGE_DIR] [WxH ...] [--threads 1,2] [--virrtool PATH]
-// Defaults: build-web, 1920x1080 2560x1440 3840x2160, threads 1 and 2, build/virrtool
-// (left out when missing). Each page run takes the show's length (about three minutes).
+//   node bench/web/page_bench.mjs [PAGE_DIR] [WxH ...] [--threads 1,2] [--rounds N] [--virrtool PATH]
+// Defaults: build-web, 1920x1080 2560x1440 3840x2160, threads 1 and 2, one round,
+// build/virrtool (left out when missing). Each page run takes the show's length (about three
+// minutes). On a busy machine give rounds: the thread counts take turns, round after round,
+// and each segment keeps its best figure.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { pageMissing, pageReport } from '../../scripts/web-chromium.mjs';
@@ -16,6 +18,7 @@ const option = (name, fallback) => {
   return at < 0 ? fallback : args.splice(at, 2)[1];
 };
 const threadCounts = option('--threads', '1,2').split(',').map(Number);
+const rounds = Number(option('--rounds', '1'));
 const virrtool = option('--virrtool', 'build/virrtool');
 const pageDir = args.length && !/^\d+x\d+$/.test(args[0]) ? args.shift() : 'build-web';
 const sizes = args.length ? args : ['1920x1080', '2560x1440', '3840x2160'];
@@ -47,13 +50,21 @@ const pad = (text, width) => String(text).padEnd(width);
 for (const size of sizes) {
   const [width, height] = size.split('x');
   const page = new Map(), native = new Map();
-  for (const threads of threadCounts) {
-    const report = await pageReport(pageDir, `autostart=1&size=${size}&sound=0&report=1&threads=${threads}`, {
-      timeoutMs: 900000,
-      flags: ['--disable-frame-rate-limit', '--disable-gpu-vsync', `--window-size=${width},${height}`],
-    });
-    page.set(threads, pageSegments(report));
-    if (haveVirrtool) native.set(threads, nativeSegments(size, threads));
+  for (const threads of threadCounts) page.set(threads, new Map()), native.set(threads, new Map());
+  for (let round = 0; round < rounds; round++) {
+    for (const threads of threadCounts) {
+      const report = await pageReport(pageDir, `autostart=1&size=${size}&sound=0&report=1&threads=${threads}`, {
+        timeoutMs: 900000,
+        flags: ['--disable-frame-rate-limit', '--disable-gpu-vsync', `--window-size=${width},${height}`],
+      });
+      for (const [segment, s] of pageSegments(report)) {
+        const best = page.get(threads).get(segment);
+        if (!best || s.fps > best.fps) page.get(threads).set(segment, s);
+      }
+      if (!haveVirrtool) continue;
+      for (const [segment, fps] of nativeSegments(size, threads))
+        native.get(threads).set(segment, Math.max(fps, native.get(threads).get(segment) ?? 0));
+    }
   }
   const [one, two] = threadCounts;
   console.log(`\n${size}: fps per segment (page: drawing/canvas/waiting ms a frame)`);
