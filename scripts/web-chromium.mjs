@@ -56,8 +56,10 @@ export function pageMissing(pageDir) {
 }
 
 // The page in headless Chromium under the DevTools protocol (over a pipe): evaluate(js)
-// runs an expression in the page and resolves to its value (promises awaited); downloads
-// land in downloadDir; close() ends the browser. Resolves once the page is attached.
+// runs an expression in the page and resolves to its value (promises awaited); command(method,
+// params) sends any other DevTools command to the page (touches, screenshots); downloads
+// land in downloadDir; close() ends the browser, whose process is browserPid. Resolves once
+// the page is attached.
 export async function pageSession(pageDir, query, { flags = [], downloadDir = null, isolate = true } = {}) {
   const server = await serveDirectory(pageDir, 0, () => {}, { isolate });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'virr-chromium-'));
@@ -117,7 +119,8 @@ export async function pageSession(pageDir, query, { flags = [], downloadDir = nu
       if (tries === 300) throw new Error(`${url} did not load`);
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
-    return { evaluate, close };
+    const command = (method, params = {}) => send(method, params, sessionId);
+    return { evaluate, command, close, browserPid: chromium.pid };
   } catch (error) {
     close();
     throw error;

@@ -13,6 +13,7 @@ const TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.dat': 'application/octet-stream',
+  '.png': 'image/png',
 };
 
 const ISOLATION = {

@@ -4,9 +4,15 @@
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
 
+uint32_t demo_sound_latency_ms;
+
 DemoTime demo_clock() {
+    const uint32_t now = plat_clock_ms();
+    // The first sample is still on its way to the speaker: the pictures wait for it.
+    const uint32_t ahead = demo_start_ms - now;
+    if (ahead != 0 && ahead <= demo_sound_latency_ms) return 0;
     // Unsigned difference: stays right when the millisecond counter wraps.
-    uint32_t elapsed = plat_clock_ms() - demo_start_ms;
+    uint32_t elapsed = now - demo_start_ms;
     return DemoTime(elapsed) / 1000.0L * 60.0L;
 }
 

@@ -9,8 +9,11 @@ struct Music;
 // A reading of demo_clock: ticks of 1/60 second since the music started.
 using DemoTime = long double;
 
-// Monotonic milliseconds taken just before the music starts.
+// Monotonic milliseconds when the song's first sample is heard: taken just before the music
+// starts, plus the sound's output latency.
 extern uint32_t demo_start_ms;
+// That latency (0 without sound); until it has passed the clock reads 0.
+extern uint32_t demo_sound_latency_ms;
 // Wraps the frame buffer; every 2D operation of the script draws into it.
 extern Image frame_image;
 // Screen-size work picture holding the colour-inverted frame.

@@ -6,7 +6,6 @@
 #include "music/music.h"
 #include "platform/platform.h"
 #include "resources/blit.h"
-#include "resources/frame_pass.h"
 #include "resources/pack.h"
 #include "shell/raster_driver.h"
 #include "shell/setup_dialog.h"
@@ -46,7 +45,6 @@ bool segment_run(int32_t k) {
         if (!end_after && !(uint32_t(t) < end)) break;
         if (escape_pressed()) return false;
         demo_screenshot_key();
-        frame_pass_begin(screen_height, uint32_t(screen_width));  // ends in the present
         current_driver->clear_depth(nullptr);
         if (segment_clears_frame(k)) current_driver->clear_frame(nullptr);
         t = int32_t(demo_clock() - segment_start);
@@ -103,6 +101,9 @@ void demo_run() {
     demo_load();
     demo_start_ms = plat_clock_ms();
     music_play(&demo_music, MUSIC_RATE);
+    // The clock starts when the song is heard, not when it is handed to the kit.
+    demo_sound_latency_ms = uint32_t(music_latency_ms(&demo_music));
+    demo_start_ms += demo_sound_latency_ms;
     pixels_fill(negative_image.pixels, 0, frame_bytes());
 
     for (int32_t k = 1; k <= SEGMENT_COUNT; k++) {
@@ -119,7 +120,6 @@ void demo_run() {
         if (escape_pressed()) return escape_path();
         // Before the clear: the screenshot is of the picture on screen.
         demo_screenshot_key();
-        frame_pass_begin(screen_height, uint32_t(screen_width));
         current_driver->clear_frame(nullptr);
         end_screen_draw();
         current_driver->present(nullptr);

@@ -81,6 +81,9 @@ std::string stats_report() {
         std::snprintf(line, sizeof line, "start to first frame: %.0f ms\n",
                       double(stats.first_us - stats.start_us) / 1000);
         report += line;
+        // What the clock waited for the sound, so that a lag heard can be told from one drawn.
+        std::snprintf(line, sizeof line, "sound latency: %u ms\n", unsigned(demo_sound_latency_ms));
+        report += line;
     }
     return report;
 }

@@ -31,7 +31,7 @@ constexpr int32_t TEXTURE_PIXELS = TEXTURE_SIZE * TEXTURE_SIZE;
 constexpr int32_t TEXTURE_STAGING_PIXELS = 262144;
 
 // The rows [first, end) that the fillers and line routines of this thread may write: all
-// of them, or the thread's band of the target while a scene is drawn in bands
+// of them, or the strip of the target this thread draws while a scene is drawn in strips
 // (render_submit.h). Rows outside the render target are never written either way.
 struct FillRows {
     int32_t first, end;

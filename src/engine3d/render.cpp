@@ -8,8 +8,6 @@
 #include "engine3d/animate.h"
 #include "engine3d/render_submit.h"
 #include "engine3d/scene.h"
-#include "resources/bands.h"
-#include "resources/frame_pass.h"
 #include "resources/image.h"
 #include "resources/memory.h"
 #include "engine3d/raster_driver.h"
@@ -185,7 +183,7 @@ void scene_render_geometry(Scene* scene, Camera* camera, uint32_t* pixels, float
     if (scene->roots)
         for (int32_t i = 0; i < scene->root_count; ++i) object_render(scene->roots[i], scene, view, light, frame);
 
-    // Faces are clipped and projected once, opaque ones first; then each band of rows is
+    // Faces are clipped and projected once, opaque ones first; then each strip of rows is
     // filled from the one list.
     draw_list_begin(&frame_list, pixels, current_driver->depth_buffer);
     for (int32_t i = 0; i < scene->visible_count; ++i) {
@@ -196,10 +194,7 @@ void scene_render_geometry(Scene* scene, Camera* camera, uint32_t* pixels, float
             face_submit(face, scene, &frame_list);
     }
     for (int32_t i = 0; i < scene->deferred_count; ++i) face_submit(scene->deferred_faces[i], scene, &frame_list);
-    // A band's fill writes only its own rows: what the frame pass keeps for them (the
-    // clears, the background) is drawn in the same band, just before.
-    frame_pass_run_with(render_height, uint32_t(render_width),
-                        [](void*, int32_t first, int32_t end) { draw_list_run(&frame_list, first, end); }, nullptr);
+    draw_list_fill(&frame_list, render_height, uint32_t(render_width));
 }
 
 void scene_render(Scene* scene, Camera* camera, float frame, Image* target) {

@@ -5,7 +5,7 @@
 #include "engine3d/raster.h"
 #include "engine3d/render.h"
 #include "engine3d/render_project.h"
-#include "resources/frame_pass.h"
+#include "resources/frame_list.h"
 
 namespace {
 
@@ -79,8 +79,35 @@ void draw_list_run(const DrawList* list, int32_t first, int32_t end) {
     fill_rows = all_rows;
 }
 
+namespace {
+
+void draw_list_strip(void* context, int32_t first, int32_t end) {
+    draw_list_run(static_cast<const DrawList*>(context), first, end);
+}
+
+}  // namespace
+
+void draw_list_fill(const DrawList* list, int32_t rows, uint32_t row_words) {
+    if (rows <= 0 || row_words == 0) return;
+    FrameCommand c{};
+    c.kind = FRAME_ROWS;
+    c.first_row = 0;
+    c.end_row = rows;
+    c.row_words = c.last_row_words = row_words;
+    c.work = draw_list_strip;
+    c.context = const_cast<DrawList*>(list);
+    // Each strip fills, tests and writes only its own rows of both buffers.
+    const uintptr_t stride = uintptr_t(row_words) * 4;
+    c.access[c.access_count++] = frame_access(uintptr_t(list->pixels), stride, 0, 0, rows, row_words * 4, true);
+    if (list->depth)
+        c.access[c.access_count++] = frame_access(uintptr_t(list->depth), stride, 0, 0, rows, row_words * 4, true);
+    frame_submit(c);
+    // The list is refilled by the next scene: it is drawn now, with what is recorded before it.
+    frame_run();
+}
+
 void face_draw(Face* face, Scene* scene, uint32_t* pixels) {
-    frame_pass_flush();  // drawn at once: after what a frame pass keeps
+    frame_run();  // drawn at once: after what is recorded
     draw_list_begin(&single_face, pixels, current_driver->depth_buffer);
     face_submit(face, scene, &single_face);
     draw_list_run(&single_face, 0, INT32_MAX);

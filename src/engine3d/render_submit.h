@@ -4,11 +4,11 @@
 // the current filler; wire edges are clipped, projected and drawn as lines (fill_line.h).
 // Works on copies: a face's own FillVertex records are never changed.
 //
-// Submission is split in two so that a frame can be filled in bands: face_submit does
+// Submission is split in two so that a frame can be filled in strips of rows: face_submit does
 // everything that is decided once per face (clipping, the mode switch, projection, the
 // wire colour) and appends the triangles and lines, in drawing order, to a draw list;
-// draw_list_run then draws the list into the rows of one band. Every pixel sees the same
-// triangles and lines in the same order for any cut into bands.
+// draw_list_run then draws the list into the rows of one strip. Every pixel sees the same
+// triangles and lines in the same order for any cut into strips.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -38,6 +38,9 @@ void draw_list_begin(DrawList* list, uint32_t* pixels, float* depth);
 void face_submit(Face* face, Scene* scene, DrawList* list);
 // Draws every item of the list into rows [first, end) of the target.
 void draw_list_run(const DrawList* list, int32_t first, int32_t end);
+// Draws the list into its target of `rows` rows of `row_words` pixels, strip by strip with
+// whatever the frame has recorded before it, and returns when it is drawn.
+void draw_list_fill(const DrawList* list, int32_t rows, uint32_t row_words);
 
 // Submits one face and draws it at once, into every row.
 void face_draw(Face* face, Scene* scene, uint32_t* pixels);

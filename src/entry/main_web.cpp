@@ -18,8 +18,8 @@
 #include "demo/demo.h"
 #include "entry/entry.h"
 #include "platform/web/web.h"
-#include "resources/bands.h"
 #include "resources/frame_hash.h"
+#include "resources/thread_pool.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ void page_present(const WebFrame& frame, void*) {
     if (run.frame == 0) {
         // The pool is up with the display by now.
         char line[96];
-        std::snprintf(line, sizeof line, "threads %d%s", band_count,
+        std::snprintf(line, sizeof line, "threads %d%s", pool_threads,
                       web_isolated() ? "" : " (the page is not cross-origin isolated)");
         web_report_append(line);
     }
@@ -162,9 +162,9 @@ void page_options() {
 
 int main() {
     page_options();
-    band_threads_option = web_threads();
+    pool_threads_option = web_threads();
     // The canvas's conversion in strips too.
-    web_set_rows_runner(bands_run);
+    web_set_rows_runner([](int32_t rows, WebRowsWork work, void* context) { pool_run(rows, pool_strips(), work, context); });
     // Once asyncify has unwound and rewound main, its return value reaches no one: exit()
     // is what tells the page the show is over.
     std::exit(shell_main());

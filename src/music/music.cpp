@@ -72,6 +72,10 @@ void music_play(Music* music, int32_t rate) {
                                          SOUND_PAN_MIDDLE);
 }
 
+int32_t music_latency_ms(const Music* music) {
+    return music->voice ? sound_kit_output_latency_ms() : 0;
+}
+
 void music_stop(Music* music) {
     sound_kit_stop_sample(music->voice);
     music->voice = 0;

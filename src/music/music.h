@@ -39,6 +39,8 @@ void music_load(const char* name, Music* music);
 // MUSIC_RATE plays at its own instead.
 void music_play(Music* music, int32_t rate);
 void music_stop(Music* music);        // twice is harmless
+// How long after music_play the song's first sample is heard; 0 when it does not play.
+int32_t music_latency_ms(const Music* music);
 uint32_t sound_create_sample(uint8_t* data, int32_t length, int32_t type, int32_t loop);
 
 // Called with the share of the file read so far (0 to 100) after each decoded frame; the demo

@@ -1,6 +1,7 @@
-// What the demo needs of the machine. Two implementations, chosen at link time:
+// What the demo needs of the machine, one implementation per folder, chosen at link time:
 // sdl/ (SDL2 window, GTK 3 setup dialog, the terminal) for the demo, headless/ (memory
-// surfaces, a virtual clock, scripted answers) for the tools and the tests.
+// surfaces, a virtual clock, scripted answers) for the tools and the tests, web/ (the
+// canvas, the page's form, the browser's decoders) for the page.
 // The display rules (mode table, selection, retries, error texts) live in the shell on top
 // of this layer; the layer itself only reports what happened.
 #pragma once
@@ -19,8 +20,11 @@ struct PlatPixelFormat {
     uint32_t red_mask, green_mask, blue_mask;
 };
 
-// Starts the video system; false when there is none.
-bool plat_video_init();
+// Starts the video system. NO_DISPLAY: there is no display to show a window on (a layer
+// never falls back to drawing where nobody sees it); FAILED: the system refused for another
+// reason, which the layer has printed on standard error.
+enum PlatVideoStart { PLAT_VIDEO_READY, PLAT_VIDEO_NO_DISPLAY, PLAT_VIDEO_FAILED };
+PlatVideoStart plat_video_init();
 // Fills up to `capacity` modes in the layer's order; returns how many were written.
 int32_t plat_list_modes(PlatMode* modes, int32_t capacity);
 // The desktop's pixel format (windowed mode draws in it); false when it cannot be read.

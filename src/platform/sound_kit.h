@@ -52,3 +52,6 @@ void sound_kit_open_channels(int32_t count);
 uint32_t sound_kit_play_sample(uint32_t sample, int32_t channel, int32_t priority, int32_t rate,
                                int32_t volume, int32_t panning);
 void sound_kit_stop_sample(uint32_t voice);  // 0 or an already stopped voice: nothing
+// How long after a play call its first sample is heard, in milliseconds: the device's buffer
+// and what the system queues behind it, as far as it says; 0 when no device is open.
+int32_t sound_kit_output_latency_ms();

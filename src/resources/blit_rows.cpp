@@ -124,8 +124,19 @@ void blit_row_invert(const uint32_t* s, uint32_t* d, uint32_t n) {
     blit_row_invert_reference(s + i, d + i, n - i);
 }
 
+void blit_row_fill(uint32_t* d, uint32_t n, uint32_t value) {
+    // Four words a store; the compiler leaves the plain loop at one word a store.
+    const __m128i v = _mm_set1_epi32(int(value));
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) store(d + i, v);
+    for (; i < n; i++) d[i] = value;
+}
+
 #else
 
+void blit_row_fill(uint32_t* d, uint32_t n, uint32_t value) {
+    for (uint32_t i = 0; i < n; i++) d[i] = value;
+}
 void blit_row_keyed(const uint32_t* s, uint32_t* d, uint32_t n) { blit_row_keyed_reference(s, d, n); }
 void blit_row_fade(const uint32_t* s, uint32_t* d, uint32_t n, uint32_t level) {
     blit_row_fade_reference(s, d, n, level);

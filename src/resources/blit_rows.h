@@ -20,3 +20,5 @@ void blit_row_fade(const uint32_t* s, uint32_t* d, uint32_t n, uint32_t level);
 void blit_row_fade_map(const uint32_t* s, const uint32_t* m, uint32_t* d, uint32_t n, int32_t bias);
 void blit_row_add(const uint32_t* s, uint32_t* d, uint32_t n, uint32_t levels);
 void blit_row_invert(const uint32_t* s, uint32_t* d, uint32_t n);
+// r = value
+void blit_row_fill(uint32_t* d, uint32_t n, uint32_t value);

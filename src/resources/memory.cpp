@@ -1,5 +1,7 @@
 #include "resources/memory.h"
 
+#include "resources/frame_list.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +59,7 @@ void* mm_alloc(uint32_t length) {
 
 void mm_free(void* block) {
     if (!block) return;
+    frame_run();  // a recorded command may still draw into or from the block
     for (int32_t i = 0; i < mm_table.entry_count; i++) {
         if (mm_table.entries[i].block == block) {
             std::free(block);

@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include "resources/frame_list.h"
 #include "resources/memory.h"
 #include "resources/pack.h"
 
@@ -27,6 +28,7 @@ static void shot_error_exit(j_common_ptr cinfo) {
 }
 
 void jpeg_save(const char* name, int32_t width, int32_t height, const uint32_t* pixels, int32_t quality) {
+    frame_run();  // the picture as drawn so far
     jpeg_compress_struct cinfo;
     ShotError error{};
     cinfo.err = jpeg_std_error(&error.manager);

@@ -21,7 +21,14 @@ bool display_back_ready = false;
 static uint8_t* locked_pixels = nullptr;
 
 void display_create() {
-    if (!plat_video_init()) fatal_error("Error: can't create directdraw object");
+    const PlatVideoStart start = plat_video_init();
+    if (start == PLAT_VIDEO_NO_DISPLAY) {
+        // No message box either: there is nowhere to show one.
+        std::fprintf(stderr, "%s: cannot open a window (no display)\n",
+                     app_title ? app_title : "VIRRASTEL BY Quelmora 1099");
+        resources_exit(1);
+    }
+    if (start == PLAT_VIDEO_FAILED) fatal_error("Error: can't create directdraw object");
     // Modes beyond the table's room are not offered.
     PlatMode modes[MODE_TABLE_SIZE];
     mode_count = plat_list_modes(modes, MODE_TABLE_SIZE);

@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "resources/blit.h"
+#include "resources/frame_list.h"
 #include "resources/image.h"
 #include "shell/display.h"
 #include "shell/raster_driver.h"
@@ -27,7 +28,11 @@ Image solid(uint32_t w, uint32_t h, uint32_t colour) {
     return image;
 }
 
-uint32_t rgb_at(int32_t x, int32_t y) { return frame_image.pixels[y * W + x] & 0xFFFFFF; }
+// Reads the frame as drawn so far (the driver records it until the present).
+uint32_t rgb_at(int32_t x, int32_t y) {
+    frame_run();
+    return frame_image.pixels[y * W + x] & 0xFFFFFF;
+}
 
 class ScriptTest : public ::testing::Test {
 protected:
@@ -150,6 +155,7 @@ struct FlareScene {
 };
 
 int32_t lit_pixels() {
+    frame_run();
     int32_t lit = 0;
     for (int32_t i = 0; i < W * H; i++) lit += (frame_image.pixels[i] & 0xFFFFFF) != 0;
     return lit;
@@ -260,6 +266,22 @@ TEST(DemoClock, CountsSixtiethsAcrossTheMillisecondCounterWrap) {
     EXPECT_EQ(double(demo_clock()), 60.0);
     headless_clock_advance(500);
     EXPECT_EQ(double(demo_clock()), 90.0);
+}
+
+// The start lies ahead by the sound's latency (here across the counter's wrap): until then the
+// clock holds at 0 instead of reading a huge unsigned difference.
+TEST(DemoClock, HoldsAtZeroUntilTheFirstSampleIsHeard) {
+    headless_reset();
+    headless_clock_set(0xFFFFFFC0u);
+    demo_sound_latency_ms = 100;
+    demo_start_ms = plat_clock_ms() + demo_sound_latency_ms;
+    for (uint32_t step : {0u, 1u, 98u, 1u}) {
+        headless_clock_advance(step);
+        EXPECT_EQ(double(demo_clock()), 0.0) << step;
+    }
+    headless_clock_advance(500);
+    EXPECT_EQ(double(demo_clock()), 30.0);
+    demo_sound_latency_ms = 0;
 }
 
 TEST(DemoKeys, EscapeIsTheLowByteOfTheLastCharacterAndStaysUntilAnotherIsTyped) {

@@ -21,7 +21,7 @@
 #include "engine3d/raster_driver.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/sound_kit_headless.h"
-#include "resources/bands.h"
+#include "resources/thread_pool.h"
 #include "resources/image.h"
 #include "shell/display.h"
 #include "entry/entry.h"
@@ -159,10 +159,10 @@ void show_sink(const HeadlessFrame& f, void* user) {
     }
 }
 
-// The same frames for any number of threads drawing them: 120 rows in 1, 2, 3 and 7 bands.
+// The same frames for any number of threads drawing them: 120 rows on 1, 2, 3 and 7 threads.
 struct ShowThreads : testing::TestWithParam<int32_t> {
-    void SetUp() override { band_threads_option = GetParam(); }
-    void TearDown() override { band_threads_option = 0; }
+    void SetUp() override { pool_threads_option = GetParam(); }
+    void TearDown() override { pool_threads_option = 0; }
 };
 INSTANTIATE_TEST_SUITE_P(Show, ShowThreads, testing::Values(1, 2, 3, 7));
 
@@ -175,7 +175,7 @@ TEST_P(ShowThreads, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
     demo_run();
     headless_set_present_sink(nullptr, nullptr);
     display_shutdown();
-    EXPECT_EQ(band_count, GetParam());
+    EXPECT_EQ(pool_threads, GetParam());
 
     // Loading: the scene, texture and picture steps as drawn by the 4-point redraw rule.
     EXPECT_EQ(r.load_bar, (std::vector<int32_t>{5, 10, 16, 20, 25, 30, 40, 45, 50, 55, 60, 67, 72, 78, 83, 88, 95, 100}));
@@ -243,6 +243,54 @@ TEST_P(ShowThreads, RunsEverySegmentWithItsLoadingBarsScreenshotsAndEscape) {
         EXPECT_EQ(match->hash, g.hash) << "segment " << g.segment << " t " << g.t
                                        << " (after a deliberate change, VIRR_PRINT_GOLDEN=1 prints the new table)";
         EXPECT_EQ(match->tick, g.tick) << "segment " << g.segment << " t " << g.t;
+    }
+}
+
+// The clock starts when the song's first sample is heard. A kit reporting 2500 ms of output
+// latency (three presents of this clock) moves the start by that much: the golden frames come
+// at the same t, three presents later. Without sound nothing moves.
+TEST(Show, TheClockStartsWhenTheFirstSampleIsHeard) {
+    if (pack_missing()) GTEST_SKIP() << "no virr.dat beside the test program";
+    constexpr uint32_t LATENCY_MS = 2500;
+    struct Case {
+        const char* label;
+        bool sound;
+        int64_t presents_later;
+    };
+    const Case cases[] = {{"sound", true, 3}, {"no sound", false, 0}};
+    const std::vector<Golden> golden = golden_read();
+    ASSERT_FALSE(golden.empty()) << "cannot read " << VIRR_SHOW_GOLDEN;
+    for (const Case& c : cases) {
+        TempDir temp;
+        Recorder r;
+        headless_show(W, H);
+        if (!c.sound) {
+            SoundKitSettings off{};
+            off.no_sound = true;
+            sound_kit_choose(off);
+        }
+        headless_sound.latency_ms = int32_t(LATENCY_MS);
+        headless_set_present_sink(show_sink, &r);
+        demo_run();
+        headless_set_present_sink(nullptr, nullptr);
+        display_shutdown();
+
+        EXPECT_EQ(demo_sound_latency_ms, c.sound ? LATENCY_MS : 0u) << c.label;
+        if (c.sound) {
+            EXPECT_EQ(demo_start_ms, headless_sound.play_ms + LATENCY_MS);
+        }
+        for (const Golden& g : golden) {
+            const Recorder::Frame* match = nullptr;
+            for (const Recorder::Frame& f : r.frames)
+                if (f.segment == g.segment && f.t == g.t) match = &f;
+            if (!match) {
+                ADD_FAILURE() << c.label << ": no frame at segment " << g.segment << " t " << g.t;
+                continue;
+            }
+            EXPECT_EQ(match->hash, g.hash) << c.label << ": segment " << g.segment << " t " << g.t;
+            const int64_t later = g.segment == DEMO_LOADING ? 0 : c.presents_later * STEP_TICKS;
+            EXPECT_EQ(match->tick, g.tick + later) << c.label << ": segment " << g.segment << " t " << g.t;
+        }
     }
 }
 

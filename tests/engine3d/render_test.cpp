@@ -12,7 +12,7 @@
 #include "engine3d/fill_line.h"
 #include "engine3d/raster.h"
 #include "engine3d/render_project.h"
-#include "resources/bands.h"
+#include "resources/thread_pool.h"
 #include "engine3d/render_submit.h"
 #include "render_fixture.h"
 
@@ -281,8 +281,8 @@ TEST(Render, ViewPlanesFollowSceneAndTarget) {
     EXPECT_FLOAT_EQ(second->view_planes[PLANE_RIGHT][2], float(std::sin(b)));
 }
 
-// Filled in bands, a frame has the same pixels and depths for any thread count: heights
-// that the count does not divide, one-row bands and more threads than rows.
+// Filled in strips, a frame has the same pixels and depths for any thread count: heights
+// that the count does not divide, one-row strips and more threads than rows.
 TEST(Render, SameFrameForAnyThreadCount) {
     std::vector<uint32_t> checker(TEXTURE_PIXELS);
     for (int i = 0; i < TEXTURE_PIXELS; ++i) checker[i] = ((i >> 3) ^ (i >> 11)) & 1 ? 0xE0A040 : 0x2040C0;
@@ -298,7 +298,7 @@ TEST(Render, SameFrameForAnyThreadCount) {
             std::vector<uint32_t> pixels_one;
             std::vector<float> depth_one;
             for (int32_t threads : {1, 2, 3, 7, 16}) {
-                bands_start(threads);
+                pool_start(threads);
                 Scene* scene = scene_from(d);
                 scene->cameras[0].roll = 17;
                 for (Material& m : scene->materials) m.mode = mode, m.texture = checker.data();
@@ -315,7 +315,7 @@ TEST(Render, SameFrameForAnyThreadCount) {
             EXPECT_GT(std::count_if(pixels_one.begin(), pixels_one.end(), [](uint32_t p) { return p != 0; }), 8);
         }
     }
-    bands_start(1);
+    pool_start(1);
 }
 
 // A field of view outside (0, 180) degrees has no usable projection: 49 degrees is used.

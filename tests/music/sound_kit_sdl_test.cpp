@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,34 @@ TEST_F(SdlSoundKit, AVoiceAtHalfTheDeviceRateIsInterpolated) {
         EXPECT_EQ(out[2 * i], want_left[i]) << "frame " << i;
         EXPECT_EQ(out[2 * i + 1], want_right[i]) << "frame " << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// No sound device: ALSA reading an empty configuration has no "default" to open, as on a
+// machine without a card. The kit says so in one line (not ALSA's own eight) and stays
+// silent; the latency it reports is then 0, and the device's buffer once one is open.
+TEST_F(SdlSoundKit, WithoutADeviceOneLineSaysTheShowPlaysSilent) {
+    const std::string empty = disk_file() + ".asoundrc";
+    std::ofstream(empty).close();
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", empty.c_str(), 1);
+    testing::internal::CaptureStderr();
+    sound_start(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("ALSA_CONFIG_PATH");
+    std::filesystem::remove(empty);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("sound: no output device (", 0), 0u) << err;
+    EXPECT_NE(err.find("); the show plays silent\n"), std::string::npos) << err;
+    EXPECT_EQ(sound_kit_output_latency_ms(), 0);
+    sound_stop();
+
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    sound_start(1);
+    EXPECT_EQ(sound_kit_output_latency_ms(), 23);  // 1024 frames at 44.1 kHz
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "resources/bands.h"
+#include "resources/frame_list.h"
+#include "resources/thread_pool.h"
 #include "shell/setup_dialog.h"
 #include "shell_fixture.h"
+#include "support/exit_capture.h"
 
 using ::testing::ExitedWithCode;
 
@@ -146,6 +148,17 @@ TEST_F(ShellTest, EveryDisplayFailureEndsWithItsText) {
         ExitedWithCode(1), "Error: primary surface not valid");
 }
 
+// Without a display the show must not run unseen: one line says why, status 1, and no
+// message box is tried where none can be shown.
+TEST_F(ShellTest, NoDisplayEndsWithOneLineAndStatusOne) {
+    headless_set_no_display(true);
+    const Ending end = run_to_end([] { display_create(); }, true);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.err, "VIRRASTEL BY Quelmora 1099: cannot open a window (no display)\n");
+    EXPECT_TRUE(headless_message_boxes().empty());
+    EXPECT_FALSE(display_video_ready);
+}
+
 TEST_F(ShellTest, FatalErrorRestoresTheDesktopBeforeTheMessage) {
     EXPECT_EXIT(
         {
@@ -210,12 +223,12 @@ TEST_F(ShellTest, EightBitWindowAsksOnceAndNoEndsWithOne) {
 TEST_F(ShellTest, PresentFillsRowsThroughThePitchAndLeavesPaddingAlone) {
     const uint32_t picture[8] = {0x00FFFFFF, 0x00123456, 0xFF000000, 0x00F0A050,
                                  0x000000FF, 0x0000FF00, 0x00FF0000, 0x00808080};
-    // Converted in one piece, in one-row bands, and with more threads than rows.
+    // Converted in one piece, in one-row strips, and with more threads than rows.
     for (int32_t threads : {1, 2, 7})
     for (int32_t bpp : {8, 15, 16, 24, 32}) {
         for (int32_t padding : {0, 3}) {
             SetUp();
-            band_threads_option = threads;
+            pool_threads_option = threads;
             headless_set_row_padding(padding);
             headless_set_desktop(1920, 1080, bpp == 15 ? 15 : 32);
             open(SMALL_MODES, mode_index(4, 2, bpp == 15 ? 16 : bpp), false);
@@ -244,8 +257,8 @@ TEST_F(ShellTest, PresentFillsRowsThroughThePitchAndLeavesPaddingAlone) {
             }
             EXPECT_EQ(std::memcmp(raster32_driver.frame_buffer, picture, sizeof picture), 0);
             EXPECT_EQ(f.palette != nullptr, bpp == 8);
-            EXPECT_EQ(band_count, threads);
-            band_threads_option = 0;
+            EXPECT_EQ(pool_threads, threads);
+            pool_threads_option = 0;
         }
     }
 }
@@ -274,10 +287,12 @@ TEST_F(ShellTest, ClearsZeroTheGivenBufferOrTheDriversOwn) {
     uint32_t other[8];
     std::fill(other, other + 8, 7u);
     raster32_driver.clear_frame(other);
+    frame_run();  // recorded until the present
     EXPECT_EQ(other[7], 0u);
     EXPECT_EQ(raster32_driver.frame_buffer[7], 0xFFFFFFFFu);
     raster32_driver.clear_frame(nullptr);
     raster32_driver.clear_depth(nullptr);
+    frame_run();
     EXPECT_EQ(raster32_driver.frame_buffer[7], 0u);
     EXPECT_EQ(raster32_driver.depth_buffer[7], 0.0f);
 }
@@ -315,6 +330,45 @@ TEST_F(ShellTest, DesktopsWiderThanFourThreeAlsoOfferTheirFullHeightAtFourThree)
         ASSERT_GE(setup_default_selection(), 0);
         EXPECT_EQ(setup_mode_label(mode_table[setup_default_selection()]), "320x240x32bpp");
     }
+}
+
+// A 4K monitor reports 33 sizes: 148 modes with the classic ones, more than the table holds.
+// The cut thins the middle sizes and keeps the large ones the list is there for.
+TEST_F(ShellTest, AMonitorWithTooManySizesLosesMiddleSizesNotTheLargest) {
+    const std::vector<PlatSize> reported = {
+        {3840, 2160}, {3200, 1800}, {3008, 1692}, {2880, 1620}, {2720, 1530}, {2560, 1600},
+        {2560, 1440}, {2048, 1152}, {1920, 1440}, {1920, 1200}, {1920, 1080}, {1856, 1392},
+        {1792, 1344}, {1680, 1050}, {1600, 1200}, {1600, 1024}, {1600, 900},  {1440, 900},
+        {1400, 1050}, {1368, 768},  {1360, 768},  {1280, 1024}, {1280, 960},  {1280, 800},
+        {1280, 720},  {1152, 864},  {1024, 768},  {832, 624},   {800, 600},   {720, 576},
+        {720, 480},   {640, 480},   {640, 400}};
+    ASSERT_EQ(plat_mode_list_build(reported, {3840, 2160}).size(), 148u);
+    headless_set_desktop(3840, 2160, 32);
+    headless_set_monitor_sizes(reported);
+    display_create();
+    ASSERT_EQ(mode_count, MODE_TABLE_SIZE);
+
+    std::vector<std::string> sizes;  // each size once, in table order
+    for (int32_t i = 0; i < mode_count; i += 4) {
+        for (int32_t d = 0; d < 4; d++) {
+            EXPECT_EQ(mode_table[i + d].width, mode_table[i].width);
+            EXPECT_EQ(mode_table[i + d].bpp, PLAT_MODE_DEPTHS[d]);
+        }
+        sizes.push_back(std::to_string(mode_table[i].width) + "x" + std::to_string(mode_table[i].height));
+    }
+    auto kept = [&](const char* size) { return std::find(sizes.begin(), sizes.end(), size) != sizes.end(); };
+    for (const char* size : {"320x240", "400x300", "512x384", "640x480", "800x600", "1024x768",
+                             "2880x2160", "3840x2160"})
+        EXPECT_TRUE(kept(size)) << size;
+    EXPECT_EQ(sizes.back(), "3840x2160");
+    EXPECT_EQ(sizes.front(), "320x240");
+    for (int32_t i = 1; i < mode_count; i++) EXPECT_LE(mode_table[i - 1].width, mode_table[i].width);
+    // Thinned evenly: of the sizes reported, never two neighbours dropped in a row.
+    std::vector<std::string> all;
+    for (const PlatMode& m : plat_mode_list_build(reported, {3840, 2160}))
+        if (m.bpp == 8) all.push_back(std::to_string(m.width) + "x" + std::to_string(m.height));
+    for (size_t i = 1; i < all.size(); i++) EXPECT_TRUE(kept(all[i - 1].c_str()) || kept(all[i].c_str())) << all[i];
+    EXPECT_EQ(setup_mode_label(mode_table[setup_default_selection()]), "320x240x32bpp");
 }
 
 TEST_F(ShellTest, WindowOpensAtTheLargestWholeMultipleThatFitsTheDesktop) {

@@ -12,9 +12,9 @@
 #include "demo/script.h"
 #include "music/music.h"
 #include "platform/headless/headless.h"
-#include "resources/bands.h"
+#include "resources/thread_pool.h"
 #include "resources/blit.h"
-#include "resources/frame_pass.h"
+#include "resources/frame_list.h"
 #include "shell/display.h"
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
@@ -31,7 +31,7 @@ VirrCommand bench_command(
     "  Loads the show on the headless layer at W x H, 32 bits, and draws N frames per\n"
     "  segment (default 300) spread evenly over each segment's length, each converted into\n"
     "  a 32-bit surface. Prints the time of one frame copy, then one line per segment and\n"
-    "  an overall line. --threads draws each frame in that many bands side by side\n"
+    "  an overall line. --threads draws each frame on that many threads side by side\n"
     "  (default: one per core); --segment times that segment alone (for a profile).",
     run_bench);
 
@@ -50,23 +50,25 @@ void print_line(const char* label, int64_t frames, double seconds) {
 }
 
 // What copying one frame costs on this machine, as a yardstick for the frame times: one
-// memcpy on one thread, and the banded copy the show uses, each the best of 20.
+// memcpy on one thread, and the copy as the show draws it (in strips on every thread),
+// each the best of 20.
 void print_copy_speed(uint32_t frame_bytes) {
     using Clock = std::chrono::steady_clock;
-    double best_memcpy = 1e9, best_bands = 1e9;
+    double best_memcpy = 1e9, best_strips = 1e9;
     for (int i = 0; i < 20; i++) {
         Clock::time_point begin = Clock::now();
         std::memcpy(negative_image.pixels, previous_frame.pixels, frame_bytes);
         Clock::time_point middle = Clock::now();
         pixels_copy(previous_frame.pixels, negative_image.pixels, frame_bytes);
+        frame_run();
         Clock::time_point end = Clock::now();
         best_memcpy = std::min(best_memcpy, std::chrono::duration<double>(middle - begin).count());
-        best_bands = std::min(best_bands, std::chrono::duration<double>(end - middle).count());
+        best_strips = std::min(best_strips, std::chrono::duration<double>(end - middle).count());
     }
     const double megabytes = frame_bytes / 1e6;
-    std::printf("frame copy (%.1f MB): memcpy %.3f ms (%.1f GB/s), %d bands %.3f ms (%.1f GB/s)\n", megabytes,
-                best_memcpy * 1e3, megabytes / best_memcpy / 1e3, band_count, best_bands * 1e3,
-                megabytes / best_bands / 1e3);
+    std::printf("frame copy (%.1f MB): memcpy %.3f ms (%.1f GB/s), %d threads %.3f ms (%.1f GB/s)\n", megabytes,
+                best_memcpy * 1e3, megabytes / best_memcpy / 1e3, pool_threads, best_strips * 1e3,
+                megabytes / best_strips / 1e3);
 }
 
 int run_bench(int argc, char** argv) {
@@ -80,8 +82,8 @@ int run_bench(int argc, char** argv) {
             if (!given || !virr_parse_size(given, &width, &height))
                 return virr_usage_error(bench_command, VIRR_SIZE_ERROR);
         } else if (arg == "--threads") {
-            if (!given || std::sscanf(given, "%d%c", &band_threads_option, &extra) != 1 || band_threads_option < 1 ||
-                band_threads_option > BANDS_MAX)
+            if (!given || std::sscanf(given, "%d%c", &pool_threads_option, &extra) != 1 || pool_threads_option < 1 ||
+                pool_threads_option > POOL_MAX_THREADS)
                 return virr_usage_error(bench_command, "--threads wants a whole number from 1 to 16");
         } else if (arg == "--segment") {
             if (!given || std::sscanf(given, "%d%c", &only_segment, &extra) != 1 || only_segment < 1 ||
@@ -126,7 +128,6 @@ int run_bench(int argc, char** argv) {
             demo_segment_t = t;
             clock_to_ticks(int64_t(segment_start) + t);
             Clock::time_point begin = Clock::now();
-            frame_pass_begin(screen_height, uint32_t(screen_width));
             current_driver->clear_depth(nullptr);
             if (segment_clears_frame(k)) current_driver->clear_frame(nullptr);
             segment_draw(k, t);

@@ -28,7 +28,7 @@
 #include "shell/display.h"
 #include "shell/raster_driver.h"
 #include "shell/shell.h"
-#include "resources/bands.h"
+#include "resources/thread_pool.h"
 #include "virrtool/command.h"
 #include "virrtool/headless_show.h"
 
@@ -327,8 +327,8 @@ bool parse_options(int argc, char** argv, CaptureOptions* o, std::string* error)
             }
             o->out = given;
         } else if (arg == "--threads") {
-            if (!given || std::sscanf(given, "%d%c", &band_threads_option, &extra) != 1 || band_threads_option < 1 ||
-                band_threads_option > BANDS_MAX) {
+            if (!given || std::sscanf(given, "%d%c", &pool_threads_option, &extra) != 1 || pool_threads_option < 1 ||
+                pool_threads_option > POOL_MAX_THREADS) {
                 *error = "--threads wants a whole number from 1 to 16";
                 return false;
             }

@@ -17,7 +17,7 @@
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 #include "resources/image.h"
-#include "resources/bands.h"
+#include "resources/thread_pool.h"
 #include "shell/raster_driver.h"
 #include "virrtool/command.h"
 
@@ -35,7 +35,7 @@ static VirrCommand render_command(
     "  1 textured, 2 flat, 0x10 wire edges, 0x80 additive wire edges over the fill.\n"
     "  --textures DIR loads each material's texture from DIR (PCX or JPEG); texture names\n"
     "  that are absolute or climb out of DIR are refused.\n"
-    "  --threads fills the frame in that many bands side by side (default: one per core).",
+    "  --threads fills the frame on that many threads side by side (default: one per core).",
     cmd_render);
 
 namespace {
@@ -120,7 +120,7 @@ static int cmd_render(int argc, char** argv) {
         } else if (!std::strcmp(arg, "--threads")) {
             char* end = nullptr;
             if (has_value) threads = std::strtol(argv[++i], &end, 10);
-            if (!has_value || end == argv[i] || *end || threads < 1 || threads > BANDS_MAX)
+            if (!has_value || end == argv[i] || *end || threads < 1 || threads > POOL_MAX_THREADS)
                 return virr_usage_error(render_command, "--threads needs a whole number from 1 to 16");
         } else if (!std::strcmp(arg, "--textures")) {
             if (!has_value) return virr_usage_error(render_command, "--textures needs a directory");
@@ -135,7 +135,7 @@ static int cmd_render(int argc, char** argv) {
     if (path_count != 2) return virr_usage_error(render_command, "expected FILE.3ds and OUT.png");
     if (bits < 0) bits = textures ? 1 : 2;
 
-    bands_start(int32_t(threads));
+    pool_start(int32_t(threads));
     // Our own frame and depth buffers stand in for the display's.
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     std::vector<float> depth(pixels.size());

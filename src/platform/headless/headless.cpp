@@ -1,6 +1,7 @@
 // The headless platform layer: everything in memory, nothing shown, time and input scripted.
 #include "platform/headless/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -12,9 +13,11 @@ namespace {
 struct HeadlessState {
     std::vector<PlatMode> modes;
     bool modes_set = false;  // a test's own list, kept when the desktop changes
+    std::vector<PlatSize> monitor_sizes;  // besides the desktop's own
     int32_t desktop_width = 1920, desktop_height = 1080, desktop_bpp = 32;
     int32_t row_padding = 0;
 
+    bool no_display = false;
     bool fail_video_init = false, fail_window_open = false, fail_surface_create = false;
     int32_t lost_locks = 0;
     bool yes_no_answer = true;
@@ -63,7 +66,6 @@ int32_t bytes_per_pixel(int32_t bpp) { return bpp == 8 ? 1 : bpp == 24 ? 3 : bpp
 
 void headless_reset() {
     state = HeadlessState{};
-    state.modes = plat_mode_list_build({{1920, 1080}}, {1920, 1080});
     palette_desktop(state.palette);
     state_ready = true;
 }
@@ -77,11 +79,12 @@ void headless_set_desktop(int32_t width, int32_t height, int32_t bpp) {
     s.desktop_width = width;
     s.desktop_height = height;
     s.desktop_bpp = bpp;
-    if (!s.modes_set) s.modes = plat_mode_list_build({{width, height}}, {width, height});
 }
+void headless_set_monitor_sizes(const std::vector<PlatSize>& sizes) { st().monitor_sizes = sizes; }
 void headless_set_row_padding(int32_t bytes) { st().row_padding = bytes < 0 ? 0 : bytes; }
 
 void headless_fail_video_init(bool fail) { st().fail_video_init = fail; }
+void headless_set_no_display(bool none) { st().no_display = none; }
 void headless_lose_surface_locks(int32_t count) { st().lost_locks = count; }
 void headless_fail_window_open(bool fail) { st().fail_window_open = fail; }
 void headless_fail_surface_create(bool fail) { st().fail_surface_create = fail; }
@@ -126,11 +129,24 @@ int32_t headless_palette_load_count() { return st().palette_loads; }
 
 // ---- the platform interface ----
 
-bool plat_video_init() { return !st().fail_video_init; }
+PlatVideoStart plat_video_init() {
+    if (st().no_display) return PLAT_VIDEO_NO_DISPLAY;
+    return st().fail_video_init ? PLAT_VIDEO_FAILED : PLAT_VIDEO_READY;
+}
 
 int32_t plat_list_modes(PlatMode* modes, int32_t capacity) {
+    HeadlessState& s = st();
+    if (!s.modes_set) {
+        // As the SDL layer builds it from what the monitor reports.
+        std::vector<PlatSize> sizes = s.monitor_sizes;
+        sizes.push_back({s.desktop_width, s.desktop_height});
+        const std::vector<PlatMode> list =
+            plat_mode_list_build(sizes, {s.desktop_width, s.desktop_height}, capacity);
+        std::copy(list.begin(), list.end(), modes);
+        return int32_t(list.size());
+    }
     int32_t n = 0;
-    for (const PlatMode& m : st().modes) {
+    for (const PlatMode& m : s.modes) {
         if (n == capacity) break;
         modes[n++] = m;
     }

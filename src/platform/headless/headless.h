@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mode_list.h"
 #include "platform/platform.h"
 
 // Back to the defaults: the classic sizes, 1440x1080 and 1920x1080 at 8, 16, 24 and 32 bits,
@@ -21,6 +22,9 @@ void headless_set_modes(const std::vector<PlatMode>& modes);
 // 4:3 size of the full height) joins the classic sizes in the mode list. The whole desktop
 // is the area a window can take.
 void headless_set_desktop(int32_t width, int32_t height, int32_t bpp);
+// The sizes the monitor reports besides the desktop's own (none after a reset); they join
+// the list as the SDL layer's do, thinned to the caller's room.
+void headless_set_monitor_sizes(const std::vector<PlatSize>& sizes);
 // Extra bytes at the end of every surface row (filled with HEADLESS_PADDING_BYTE).
 void headless_set_row_padding(int32_t bytes);
 constexpr uint8_t HEADLESS_PADDING_BYTE = 0xCD;
@@ -28,6 +32,8 @@ constexpr uint8_t HEADLESS_PADDING_BYTE = 0xCD;
 // ---- faults ----
 
 void headless_fail_video_init(bool fail);
+// No display at all, as in a session without one.
+void headless_set_no_display(bool none);
 // The next `count` locks report a lost surface (each is followed by a restore).
 void headless_lose_surface_locks(int32_t count);
 void headless_fail_window_open(bool fail);

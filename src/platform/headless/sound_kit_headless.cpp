@@ -107,3 +107,7 @@ void sound_kit_stop_sample(uint32_t voice) {
         headless_voice = 0;
     }
 }
+
+int32_t sound_kit_output_latency_ms() {
+    return headless_sound.initialised ? headless_sound.latency_ms : 0;
+}

@@ -18,6 +18,7 @@ struct HeadlessSound {
     bool playing;                  // a voice plays and has not been stopped
     uint32_t play_ms, stop_ms;     // the (virtual) clock when it started and was stopped
     int32_t channels_open;
+    int32_t latency_ms;            // the output latency the kit reports while a device is open
     int32_t startup_calls, dialog_calls, init_calls, play_calls, stop_calls, close_calls;
 };
 extern HeadlessSound headless_sound;

@@ -146,19 +146,33 @@ void frame_scale_into(const Placement& p) {
 
 }  // namespace
 
-bool plat_video_init() {
+PlatVideoStart plat_video_init() {
     // Leave the screen saver as it is until the shell decides (SDL would switch it off).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Where the window surface is a texture (no native one, as on Wayland), wait for the
     // display's refresh.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    // Without a session's display only the console's own (kmsdrm) is a real one; probing the
+    // others would only print their complaints.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool session = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+    if (!asked && !session) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (!asked && !session) return PLAT_VIDEO_NO_DISPLAY;
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
-        return false;
+        return PLAT_VIDEO_FAILED;
+    }
+    // SDL falls back to drawing off screen when no display answers: the show would run
+    // unseen at full speed. Only a driver asked for by name may be one of those.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool unseen =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (unseen && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return PLAT_VIDEO_NO_DISPLAY;
     }
     // X11 has a native window surface in shared memory: SDL would otherwise put a GL texture
     // in between, which without a GPU costs more than the whole frame's drawing.
-    const char* driver = SDL_GetCurrentVideoDriver();
     const bool x11 = driver && std::strcmp(driver, "x11") == 0;
     if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only a native surface may be updated from the present thread: a texture's update is a
@@ -170,7 +184,7 @@ bool plat_video_init() {
     // would queue an event per step in front of Escape (a desktop queue keeps only one).
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     SDL_EventState(SDL_FINGERMOTION, SDL_IGNORE);
-    return true;
+    return PLAT_VIDEO_READY;
 }
 
 int32_t plat_list_modes(PlatMode* modes, int32_t capacity) {
@@ -186,13 +200,9 @@ int32_t plat_list_modes(PlatMode* modes, int32_t capacity) {
         now = {current.w, current.h};
         desktop.push_back(now);
     }
-    std::vector<PlatMode> list = plat_mode_list_build(desktop, now);
-    int32_t n = 0;
-    for (const PlatMode& m : list) {
-        if (n == capacity) break;
-        modes[n++] = m;
-    }
-    return n;
+    std::vector<PlatMode> list = plat_mode_list_build(desktop, now, capacity);
+    std::copy(list.begin(), list.end(), modes);
+    return int32_t(list.size());
 }
 
 static void format_from_sdl(uint32_t sdl_format, PlatPixelFormat* format) {

@@ -4,11 +4,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/alsa_quiet.h"
 #include "platform/sound_kit.h"
 
 SoundKitSettings sound_kit_settings;
@@ -16,6 +18,10 @@ SoundKitSettings sound_kit_settings;
 namespace {
 
 constexpr int32_t KIT_RATE = 44100;
+// Frames per device buffer (23 ms at 44.1 kHz): the song is heard about this much after it
+// is handed over. Measured with virr_sound_gaps on an overloaded two-core machine: 512 frames
+// ran dry three to six times as often, 2048 about half as often for twice the lag.
+constexpr int32_t KIT_BUFFER_FRAMES = 1024;
 constexpr int32_t KIT_MAX_CHANNELS = 32;
 constexpr int32_t KIT_GAIN_ONE = 256;  // gains are 8.8 fixed point: 256 leaves a sample as it is
 
@@ -40,6 +46,7 @@ bool sound_kit_chosen = false;
 bool kit_audio_started = false;  // SDL's audio subsystem was started by the kit
 SDL_AudioDeviceID kit_device = 0;
 int32_t kit_device_rate = KIT_RATE;
+int32_t kit_latency_ms = 0;
 std::vector<KitSample> kit_samples;
 KitChannel kit_channels[KIT_MAX_CHANNELS];
 int32_t kit_channel_count = 0;
@@ -114,13 +121,22 @@ bool kit_open_device(const char* name) {
     want.freq = KIT_RATE;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 2048;
+    want.samples = KIT_BUFFER_FRAMES;
     want.callback = kit_audio_callback;
     SDL_AudioSpec have{};
     // No allowed changes: SDL converts our 16-bit stereo stream to the device's format and rate.
     kit_device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-    if (kit_device) kit_device_rate = have.freq;
-    return kit_device != 0;
+    if (!kit_device) return false;
+    kit_device_rate = have.freq;
+    // SDL says nothing of the audio server's own queue; the buffer is what is known.
+    kit_latency_ms = int32_t((int64_t(have.samples) * 1000 + have.freq / 2) / have.freq);
+    return true;
+}
+
+// The one line a show without a sound device prints.
+bool kit_silent() {
+    std::fprintf(stderr, "sound: no output device (%s); the show plays silent\n", SDL_GetError());
+    return false;
 }
 
 }  // namespace
@@ -138,13 +154,15 @@ bool sound_kit_init() {
     if (kit_device) return true;
     kit_closer_join();
     if (sound_kit_settings.no_sound) return false;
+    alsa_quiet();
     if (!kit_audio_started) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return kit_silent();
         kit_audio_started = true;
     }
     const char* name = sound_kit_settings.device_name[0] ? sound_kit_settings.device_name : nullptr;
     // A chosen device that has gone away still leaves the default one to play on.
     if (kit_open_device(name) || (name && kit_open_device(nullptr))) return true;
+    kit_silent();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     kit_audio_started = false;
     return false;
@@ -167,6 +185,7 @@ void sound_kit_close() {
     std::vector<KitSample> samples = std::move(kit_samples);
     kit_samples.clear();
     kit_device = 0;
+    kit_latency_ms = 0;
     kit_audio_started = false;
     kit_channel_count = 0;
     if (!device && !started) return;
@@ -235,3 +254,5 @@ void sound_kit_stop_sample(uint32_t voice) {
     for (int32_t c = 0; c < kit_channel_count; ++c)
         if (kit_channels[c].voice == voice) kit_channels[c].sample = -1;
 }
+
+int32_t sound_kit_output_latency_ms() { return kit_device ? kit_latency_ms : 0; }

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/alsa_quiet.h"
 #include "platform/sound_kit.h"
 
 namespace {
 
 std::vector<std::string> sound_output_devices() {
     std::vector<std::string> names;
+    alsa_quiet();
     const bool started = SDL_WasInit(SDL_INIT_AUDIO) == 0;
     if (started && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
     const int count = SDL_GetNumAudioDevices(0);

@@ -82,12 +82,37 @@ const virrPage = (() => {
   const CONTROL_KEYS = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9 };
   addEventListener('keydown', (event) => {
     if (!showing || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.key === 'f' || event.key === 'F') {
+      // The page's own key, kept from the show (which has no use for it).
+      if (fullscreenElement()) (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+      else requestFullscreen();
+      event.preventDefault();
+      return;
+    }
     let ch = CONTROL_KEYS[event.key];
     if (ch === undefined && [...event.key].length === 1) ch = event.key.codePointAt(0);
     if (ch === undefined) return;
     keys.push(ch > 0xffff ? 0x3f : ch);
     event.preventDefault();
   });
+
+  // ---- touch: a tap on the show asks before it does what Escape does, so a stray touch
+  // does not end it ----
+
+  const endBox = $('virr-end');
+  let pointer = 'mouse';
+  stage.addEventListener('pointerdown', (event) => { pointer = event.pointerType; });
+  // At the click, once the tap is over, so the same tap cannot press a button of the box
+  // (which sits in the stage to be seen in full screen).
+  stage.addEventListener('click', (event) => {
+    if (showing && pointer !== 'mouse' && !endBox.contains(event.target)) endBox.hidden = false;
+  });
+  const [endYes, endNo] = endBox.querySelectorAll('button');
+  endYes.onclick = () => {
+    endBox.hidden = true;
+    if (showing) keys.push(CONTROL_KEYS.Escape);
+  };
+  endNo.onclick = () => { endBox.hidden = true; };
 
   // ---- the screen wake lock, in place of switching the screen saver off ----
 
@@ -139,6 +164,7 @@ const virrPage = (() => {
   function ended(status) {
     showing = false;
     stage.hidden = true;
+    endBox.hidden = true;
     const again = document.createElement('a');
     again.href = location.href;
     again.textContent = 'Start again';
@@ -149,6 +175,27 @@ const virrPage = (() => {
     element.textContent = text;
     element.append(again);
     element.hidden = false;
+  }
+
+  // ---- the form's first choice ----
+
+  // The most pixels the page draws at 60 frames a second on one thread, by its own figures
+  // (bench/web/page_cpu.mjs; README, "In a browser"): 1280 x 960, whose slowest segment
+  // takes 12.2 ms of processor time a frame; 1440 x 1080 takes 17.5, over the 16.7 ms.
+  const SIXTY_FPS_PIXELS = 1280 * 960;
+  // The list position of the mode a visitor wants: the largest 4:3 mode that fits width x
+  // height (device pixels) within that; -1 when none does.
+  function preferredMode(labels, width, height) {
+    let best = -1;
+    let bestArea = 0;
+    labels.forEach((label, index) => {
+      const [w, h] = (label.match(/^(\d+)x(\d+)x/) || []).slice(1).map(Number);
+      const area = w * h;
+      if (w * 3 !== h * 4 || w > width || h > height || area > SIXTY_FPS_PIXELS || area <= bestArea) return;
+      best = index;
+      bestArea = area;
+    });
+    return best;
   }
 
   let song = null;  // the decoded MP3 until the program takes it
@@ -162,6 +209,7 @@ const virrPage = (() => {
       console.log(text);
     },
     ended,
+    preferredMode,
 
     // ---- display ----
     screenSize: () => {
@@ -210,7 +258,9 @@ const virrPage = (() => {
       $('virr-caption').textContent = caption;
       select.textContent = '';
       labels.forEach((label, index) => select.add(new Option(label, String(index))));
-      select.selectedIndex = defaultIndex;
+      const ratio = window.devicePixelRatio || 1;
+      const preferred = preferredMode(labels, Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
+      select.selectedIndex = preferred >= 0 ? preferred : defaultIndex;
       const size = new URLSearchParams(location.search).get('size');
       const wanted = size ? labels.indexOf(`${size}x32bpp`) : -1;
       if (wanted >= 0) select.selectedIndex = wanted;
@@ -286,6 +336,11 @@ const virrPage = (() => {
       if (!audio) return;
       if (running) audio.resume().catch(() => {});
       else audio.suspend().catch(() => {});
+    },
+    // Milliseconds from a start() to the speaker: the context's own processing and what the
+    // system adds after it (browsers without these report 0).
+    audioLatency() {
+      return audio ? ((audio.baseLatency || 0) + (audio.outputLatency || 0)) * 1000 : 0;
     },
     audioClose() {
       for (const voice of voices.values()) voice.stop();

@@ -48,7 +48,7 @@ void canvas_convert(void*, int32_t first, int32_t end) {
 
 }  // namespace
 
-bool plat_video_init() { return true; }
+PlatVideoStart plat_video_init() { return PLAT_VIDEO_READY; }
 
 int32_t plat_list_modes(PlatMode* modes, int32_t capacity) {
     const int32_t screen_w = web_screen_width(), screen_h = web_screen_height();

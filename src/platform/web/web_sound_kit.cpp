@@ -33,6 +33,7 @@ EM_JS(void, kit_play_js, (uint32_t voice, int32_t sample, double rate, double le
     virrPage.audioPlay(voice, sample, rate, left, right);
 });
 EM_JS(void, kit_stop_js, (uint32_t voice), { virrPage.audioStop(voice); });
+EM_JS(double, kit_latency_js, (), { return virrPage.audioLatency(); });
 
 }  // namespace
 
@@ -121,3 +122,5 @@ void sound_kit_stop_sample(uint32_t voice) {
             kit_channel_voice[c] = 0;
         }
 }
+
+int32_t sound_kit_output_latency_ms() { return kit_open ? int32_t(kit_latency_js() + 0.5) : 0; }

@@ -1,7 +1,8 @@
-// virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR] [--icons DIR]
+// virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR] [--icons DIR] [--background PNG]
 // Draws the setup dialog's background (536 x 395) and the window icon (64 x 64) and
 // writes them as a C++ source defining the pictures of platform/setup_art.h. With --icons,
-// also the icon for the desktop's menus: DIR/virrastel_48.png, _128 and _256.
+// also the icon for the desktop's menus: DIR/virrastel_48.png, _128 and _256; with
+// --background, the background as a PNG for the web page to stand its form on.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -83,6 +84,14 @@ uint32_t pixel_argb(const Canvas& c, size_t i, bool with_alpha) {
     return (a << 24) | (ch(c.px[i].r) << 16) | (ch(c.px[i].g) << 8) | ch(c.px[i].b);
 }
 
+bool write_png(const std::string& path, const Canvas& c, bool with_alpha) {
+    std::vector<uint32_t> pixels(c.px.size());
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = pixel_argb(c, i, with_alpha);
+    if (png_write_rgba(path.c_str(), c.width, c.height, pixels.data())) return true;
+    std::fprintf(stderr, "virr_setup_art_gen: cannot write %s\n", path.c_str());
+    return false;
+}
+
 void write_array(FILE* f, const char* name, const Canvas& c, bool with_alpha) {
     std::fprintf(f, "static const uint32_t %s[%d] = {\n", name, c.width * c.height);
     for (size_t i = 0; i < c.px.size(); i++)
@@ -94,20 +103,23 @@ void write_array(FILE* f, const char* name, const Canvas& c, bool with_alpha) {
 
 
 int main(int argc, char** argv) {
-    std::string out, preview, icons;
+    const char* usage =
+        "usage: virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR] [--icons DIR] [--background PNG]\n";
+    std::string out, preview, icons, background_png;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--fonts" && i + 1 < argc) font_dir = argv[++i];
         else if (a == "--preview" && i + 1 < argc) preview = argv[++i];
         else if (a == "--icons" && i + 1 < argc) icons = argv[++i];
+        else if (a == "--background" && i + 1 < argc) background_png = argv[++i];
         else if (out.empty() && a[0] != '-') out = a;
         else {
-            std::fprintf(stderr, "usage: virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR] [--icons DIR]\n");
+            std::fprintf(stderr, "%s", usage);
             return 2;
         }
     }
     if (out.empty()) {
-        std::fprintf(stderr, "usage: virr_setup_art_gen OUT.cpp [--fonts DIR] [--preview DIR] [--icons DIR]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     Canvas background = draw_background();
@@ -131,15 +143,9 @@ int main(int argc, char** argv) {
     }
     for (int size : {48, 128, 256}) {
         if (icons.empty()) break;
-        Canvas theme_icon = draw_icon(size);
-        std::vector<uint32_t> pixels(theme_icon.px.size());
-        for (size_t i = 0; i < pixels.size(); i++) pixels[i] = pixel_argb(theme_icon, i, true);
-        std::string path = icons + "/virrastel_" + std::to_string(size) + ".png";
-        if (!png_write_rgba(path.c_str(), size, size, pixels.data())) {
-            std::fprintf(stderr, "virr_setup_art_gen: cannot write %s\n", path.c_str());
-            return 1;
-        }
+        if (!write_png(icons + "/virrastel_" + std::to_string(size) + ".png", draw_icon(size), true)) return 1;
     }
+    if (!background_png.empty() && !write_png(background_png, background, false)) return 1;
     if (!preview.empty()) {
         // A PPM pair to look at while drawing (no PNG library needed here).
         for (auto [name, canvas] : {std::pair{"setup_background.ppm", &background}, std::pair{"window_icon.ppm", &icon}}) {

@@ -1,6 +1,4 @@
-#include "resources/bands.h"
-
-#include "resources/frame_pass.h"
+#include "resources/thread_pool.h"
 
 #include <pthread.h>
 #ifndef __EMSCRIPTEN__
@@ -16,8 +14,8 @@
 #include <new>
 #include <thread>
 
-int32_t band_count = 1;
-int32_t band_threads_option = 0;
+int32_t pool_threads = 1;
+int32_t pool_threads_option = 0;
 
 namespace {
 
@@ -28,8 +26,8 @@ inline void spin_pause() {
 #endif
 }
 
-// Each operation is cut into BANDS_STRIPS_PER_THREAD strips of rows per thread, and the threads take
-// strips in turn from one counter: a thread whose rows are quick to draw, or that the
+// Work is cut into a few strips of rows per thread, and the threads take strips in turn
+// from one counter: a thread whose rows are quick to draw, or that the
 // system lets run while another waits for a core, takes more of them. The caller never
 // waits for a worker that has not started, only for strips being drawn.
 
@@ -38,7 +36,7 @@ inline void spin_pause() {
 // compare-and-swap on the word, so a worker that wakes late can never take a strip of a
 // later job by mistake, and the job's other fields are read only with a strip in hand.
 struct Pool {
-    std::thread workers[BANDS_MAX];
+    std::thread workers[POOL_MAX_THREADS];
     int32_t worker_count = 0;
     std::atomic<uint64_t> job{0};
     std::atomic<int32_t> strips_done{0};
@@ -49,7 +47,7 @@ struct Pool {
     std::condition_variable wake, done;
     // The job's rows and work; written before its word is published.
     int32_t rows = 0;
-    BandWork work = nullptr;
+    StripWork work = nullptr;
     void* context = nullptr;
 
     void stop();
@@ -65,9 +63,9 @@ int32_t next_of(uint64_t job) { return int32_t(job & 0xFFFF); }
 
 // Set on the pool's threads while they draw a strip, so that an operation inside a strip
 // runs in one piece instead of waiting on the pool it is part of.
-thread_local bool inside_band = false;
+thread_local bool inside_strip = false;
 
-// A frame issues its operations back to back: waiting threads spin this long before they
+// A frame runs its work back to back: waiting threads spin this long before they
 // sleep, so the next operation finds them awake.
 constexpr auto SPIN_TIME = std::chrono::microseconds(200);
 
@@ -103,9 +101,9 @@ void run_strips(uint32_t generation) {
         const int32_t strip = next_of(job), strips = strips_of(job);
         const int32_t first = int32_t(int64_t(pool.rows) * strip / strips);
         const int32_t end = int32_t(int64_t(pool.rows) * (strip + 1) / strips);
-        inside_band = true;
+        inside_strip = true;
         if (first < end) pool.work(pool.context, first, end);
-        inside_band = false;
+        inside_strip = false;
         if (pool.strips_done.fetch_add(1, std::memory_order_acq_rel) + 1 == strips) {
             std::lock_guard<std::mutex> lock(pool.mutex);
             pool.done.notify_one();
@@ -132,7 +130,7 @@ void Pool::stop() {
     for (int32_t i = 0; i < worker_count; ++i) workers[i].join();
     worker_count = 0;
     stopping.store(false, std::memory_order_relaxed);
-    band_count = 1;
+    pool_threads = 1;
 }
 
 // A forked child has none of the workers: it forgets their handles without joining them
@@ -140,62 +138,55 @@ void Pool::stop() {
 void forget_workers() {
     for (int32_t i = 0; i < pool.worker_count; ++i) new (&pool.workers[i]) std::thread();
     pool.worker_count = 0;
-    band_count = 1;
+    pool_threads = 1;
 }
 
 }  // namespace
 
-int32_t bands_default_threads() {
-    if (band_threads_option > 0) return band_threads_option > BANDS_MAX ? BANDS_MAX : band_threads_option;
+int32_t pool_default_threads() {
+    if (pool_threads_option > 0) return pool_threads_option > POOL_MAX_THREADS ? POOL_MAX_THREADS : pool_threads_option;
     if (const char* text = std::getenv("VIRR_THREADS")) {
         char* end = nullptr;
         const long n = std::strtol(text, &end, 10);
-        if (end != text && *end == 0 && n >= 1) return n > BANDS_MAX ? BANDS_MAX : int32_t(n);
+        if (end != text && *end == 0 && n >= 1) return n > POOL_MAX_THREADS ? POOL_MAX_THREADS : int32_t(n);
     }
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 1 ? 1 : cores > unsigned(BANDS_MAX) ? BANDS_MAX : int32_t(cores);
+    return cores < 1 ? 1 : cores > unsigned(POOL_MAX_THREADS) ? POOL_MAX_THREADS : int32_t(cores);
 }
 
-void bands_start(int32_t threads) {
-    if (threads <= 0) threads = bands_default_threads();
+void pool_start(int32_t threads) {
+    if (threads <= 0) threads = pool_default_threads();
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     threads = 1;  // the page built without shared memory: everything on the calling thread
 #endif
-    if (threads > BANDS_MAX) threads = BANDS_MAX;
-    if (threads == band_count) return;
+    if (threads > POOL_MAX_THREADS) threads = POOL_MAX_THREADS;
+    if (threads == pool_threads) return;
     pool.stop();
     const uint32_t generation = generation_of(pool.job.load());
     for (int32_t i = 0; i + 1 < threads; ++i) pool.workers[i] = std::thread(worker_main, generation);
     pool.worker_count = threads - 1;
     static const bool fork_handled = pthread_atfork(nullptr, nullptr, forget_workers) == 0;
     (void)fork_handled;
-    band_count = threads;
+    pool_threads = threads;
 }
 
-void bands_stop() { pool.stop(); }
+void pool_stop() { pool.stop(); }
 
-void bands_run(int32_t rows, BandWork work, void* context) {
-    if (rows <= 0) return;
-    if (inside_band) return work(context, 0, rows);
-    // What a frame pass keeps was called first, so it is drawn first.
-    frame_pass_flush();
-    if (band_count == 1) return work(context, 0, rows);
-    bands_run_strips(rows, band_count * BANDS_STRIPS_PER_THREAD, work, context);
-}
+int32_t pool_strips() { return pool_threads == 1 ? 1 : pool_threads * POOL_STRIPS_PER_THREAD; }
 
-void bands_run_strips(int32_t rows, int32_t strips, BandWork work, void* context) {
+void pool_run(int32_t rows, int32_t strips, StripWork work, void* context) {
     if (rows <= 0) return;
-    if (inside_band) return work(context, 0, rows);
+    if (inside_strip) return work(context, 0, rows);
     strips = std::clamp(std::min(strips, rows), 1, 0xFFFF);
-    if (band_count == 1) {
-        // One thread takes the strips in order.
-        inside_band = true;
+    if (pool_threads == 1 || strips == 1) {
+        // One thread takes the strips in order; one strip is not worth waking the workers.
+        inside_strip = true;
         for (int32_t strip = 0; strip < strips; ++strip) {
             const int32_t first = int32_t(int64_t(rows) * strip / strips);
             const int32_t end = int32_t(int64_t(rows) * (strip + 1) / strips);
             if (first < end) work(context, first, end);
         }
-        inside_band = false;
+        inside_strip = false;
         return;
     }
     pool.rows = rows;
@@ -208,4 +199,4 @@ void bands_run_strips(int32_t rows, int32_t strips, BandWork work, void* context
     wait_until(pool.done, [=] { return pool.strips_done.load(std::memory_order_acquire) == strips; });
 }
 
-bool bands_inside() { return inside_band; }
+bool pool_inside_strip() { return inside_strip; }
