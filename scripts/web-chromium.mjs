@@ -7,11 +7,12 @@ import path from 'node:path';
 import { serveDirectory } from './web-server.mjs';
 
 // Resolves to the report's text; rejects when Chromium fails or nothing comes within
-// timeoutMs. `flags`: extra Chromium switches.
-export async function pageReport(pageDir, query, { timeoutMs = 180000, flags = [] } = {}) {
+// timeoutMs. `flags`: extra Chromium switches; `isolate`: false serves the page without the
+// isolation headers (one thread).
+export async function pageReport(pageDir, query, { timeoutMs = 180000, flags = [], isolate = true } = {}) {
   let reportReceived;
   const reported = new Promise((resolve) => { reportReceived = resolve; });
-  const server = await serveDirectory(pageDir, 0, reportReceived);
+  const server = await serveDirectory(pageDir, 0, reportReceived, { isolate });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'virr-chromium-'));
   const url = `http://127.0.0.1:${server.address().port}/index.html?${query}`;
   const chromium = spawn(
@@ -45,7 +46,8 @@ export async function pageReport(pageDir, query, { timeoutMs = 180000, flags = [
 
 // The files the page needs; a message naming the first one missing, or null.
 export function pageMissing(pageDir) {
-  for (const name of ['index.html', 'page.js', 'virrastel.js', 'virrastel.wasm', 'virr.dat']) {
+  for (const name of ['index.html', 'page.js', 'virrastel.js', 'virrastel.wasm', 'virrastel-threads.js',
+                      'virrastel-threads.wasm', 'virrastel-threads.worker.js', 'virr.dat']) {
     if (!fs.existsSync(path.join(pageDir, name))) {
       return `${path.join(pageDir, name)} is missing: build the page first (scripts/build-web)`;
     }
@@ -58,8 +60,8 @@ export function pageMissing(pageDir) {
 // params) sends any other DevTools command to the page (touches, screenshots); downloads
 // land in downloadDir; close() ends the browser, whose process is browserPid. Resolves once
 // the page is attached.
-export async function pageSession(pageDir, query, { flags = [], downloadDir = null } = {}) {
-  const server = await serveDirectory(pageDir, 0);
+export async function pageSession(pageDir, query, { flags = [], downloadDir = null, isolate = true } = {}) {
+  const server = await serveDirectory(pageDir, 0, () => {}, { isolate });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'virr-chromium-'));
   const url = `http://127.0.0.1:${server.address().port}/index.html?${query}`;
   const chromium = spawn(

@@ -1,5 +1,8 @@
 // A small file server for the page on 127.0.0.1, also taking the page's report (POST
-// /report). Run: node scripts/web-server.mjs DIR [PORT]; the test imports serveDirectory.
+// /report). It isolates the page (the two headers below), which lets the browser give it
+// shared memory and so threads; --no-isolation leaves them out, as a plain server would.
+// Run: node scripts/web-server.mjs DIR [PORT] [--no-isolation]; the tests import
+// serveDirectory.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -13,10 +16,16 @@ const TYPES = {
   '.png': 'image/png',
 };
 
+const ISOLATION = {
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'require-corp',
+};
+
 // Serves `dir`; onReport(text) receives every report the page posts. Resolves to the
 // server once it listens (port 0: any free port, see server.address().port).
-export function serveDirectory(dir, port, onReport = () => {}) {
+export function serveDirectory(dir, port, onReport = () => {}, { isolate = true } = {}) {
   const root = path.resolve(dir);
+  const isolation = isolate ? ISOLATION : {};
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     if (request.method === 'POST' && url.pathname === '/report') {
@@ -43,6 +52,7 @@ export function serveDirectory(dir, port, onReport = () => {}) {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Content-Length': stat.size,
         'Cache-Control': 'no-cache',
+        ...isolation,
       });
       fs.createReadStream(file).pipe(response);
     });
@@ -54,8 +64,9 @@ export function serveDirectory(dir, port, onReport = () => {}) {
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const dir = process.argv[2] || 'build-web';
-  const port = Number(process.argv[3] || 8080);
-  const server = await serveDirectory(dir, port, (text) => process.stdout.write(text));
-  console.log(`Serving ${dir} at http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`);
+  const args = process.argv.slice(2);
+  const isolate = !args.includes('--no-isolation');
+  const [dir = 'build-web', port = '8080'] = args.filter((arg) => arg !== '--no-isolation');
+  const server = await serveDirectory(dir, Number(port), (text) => process.stdout.write(text), { isolate });
+  console.log(`Serving ${dir} at http://127.0.0.1:${server.address().port}/${isolate ? '' : ' without isolation'} (Ctrl+C stops)`);
 }

@@ -1,8 +1,9 @@
 // The page's processor time per frame, per segment: the whole show in headless Chromium at
 // W x H with the frame limit off, the processor seconds of Chromium's renderer and GPU
 // processes sampled as each segment starts and ends, divided by its frames. Unlike the
-// frames per second of page_bench.mjs, these hold on a loaded machine; the renderer draws on
-// one thread, which must manage a frame in 16.7 ms for 60 fps.
+// frames per second of page_bench.mjs, these hold on a loaded machine. The page draws on one
+// thread here (threads=1, as where it is not isolated), which must manage a frame in 16.7 ms
+// for 60 fps.
 //   node bench/web/page_cpu.mjs [PAGE_DIR] [WxH ...]      (default build-web 1024x768 1600x1200)
 import fs from 'node:fs';
 import { pageMissing, pageSession } from '../../scripts/web-chromium.mjs';
@@ -47,7 +48,7 @@ function processorSeconds(root) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 for (const size of sizes) {
   const [width, height] = size.split('x');
-  const page = await pageSession(pageDir, `autostart=1&size=${size}&sound=0&report=1`, {
+  const page = await pageSession(pageDir, `autostart=1&size=${size}&sound=0&report=1&threads=1`, {
     flags: ['--disable-frame-rate-limit', '--disable-gpu-vsync', `--window-size=${width},${height}`],
   });
   try {

@@ -2,9 +2,13 @@
 //   autostart=1&size=WxH  start without the form (sound=0: silent)
 //   report=1              <pre id="virr-report">: "segment S, frame F, fps X" over the last
 //                         second, and a line per segment when it ends (with the show's own
-//                         time per frame and the time the page took to show it)
+//                         time per frame, the canvas's, and the wait for the browser's next
+//                         animation frame)
 //   test=T1,T2,...        the clock steps `step` show ticks per frame (default 1, as a 60 fps
 //                         capture); the frames at those ticks are hashed, "tick T: HASH"
+//   threads=N             draw on N threads (1: one); page.js reads it, and gives one thread
+//                         where the page is not cross-origin isolated. The report and the
+//                         test's lines begin with "threads N".
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include "entry/entry.h"
 #include "platform/web/web.h"
 #include "resources/frame_hash.h"
+#include "resources/thread_pool.h"
 
 namespace {
 
@@ -29,8 +34,9 @@ struct PageRun {
     int32_t segment = DEMO_STOPPED;
     int64_t segment_frames = 0;
     double segment_start_ms = 0;
-    double drawing_ms = 0, presenting_ms = 0;  // the segment's frames, summed
-    double last_present_ms = 0;                 // when the last frame reached the page
+    // The segment's frames, summed: the show's drawing, the canvas's conversion and upload,
+    // the wait for the browser's next animation frame.
+    double drawing_ms = 0, canvas_ms = 0, waiting_ms = 0;
     std::vector<double> last_second;  // present times within the last second
     double live_written_ms = -1e9;
     bool done = false;
@@ -43,23 +49,23 @@ void segment_close(double now) {
     const double seconds = (now - run.segment_start_ms) / 1000.0;
     const double frames = double(run.segment_frames);
     char line[160];
-    std::snprintf(line, sizeof line, "segment %d: %lld frames, %.1f fps (drawing %.1f ms, presenting %.1f ms a frame)",
+    std::snprintf(line, sizeof line,
+                  "segment %d: %lld frames, %.1f fps (drawing %.2f ms, canvas %.2f ms, waiting %.2f ms a frame)",
                   run.segment, (long long)run.segment_frames, seconds > 0 ? frames / seconds : 0.0,
-                  run.drawing_ms / frames, run.presenting_ms / frames);
+                  run.drawing_ms / frames, run.canvas_ms / frames, run.waiting_ms / frames);
     web_report_append(line);
 }
 
 void report_frame(double now) {
-    // Since the last present: the browser's part until it returned, the show's part after.
-    const double returned = web_present_returned_ms();
-    const double drawing = returned > 0 ? now - returned : 0, presenting = returned > 0 ? returned - run.last_present_ms : 0;
-    run.last_present_ms = now;
+    // The last present's parts, and the show's drawing since it returned.
+    const WebPresentTimes last = web_present_times();
+    const bool shown = last.returned_ms > 0;
     if (demo_segment != run.segment) {
         segment_close(now);
         run.segment = demo_segment;
         run.segment_frames = 0;
         run.segment_start_ms = now;
-        run.drawing_ms = run.presenting_ms = 0;
+        run.drawing_ms = run.canvas_ms = run.waiting_ms = 0;
         // After the last segment the figures are complete.
         if (run.segment == DEMO_END_SCREEN && !run.test && !run.done) {
             run.done = true;
@@ -67,8 +73,11 @@ void report_frame(double now) {
         }
     }
     run.segment_frames++;
-    run.drawing_ms += drawing;
-    run.presenting_ms += presenting;
+    if (shown) {
+        run.drawing_ms += now - last.returned_ms;
+        run.canvas_ms += last.canvas_ms - last.began_ms;
+        run.waiting_ms += last.returned_ms - last.canvas_ms;
+    }
     run.last_second.push_back(now);
     const auto old = std::find_if(run.last_second.begin(), run.last_second.end(),
                                   [now](double t) { return t > now - 1000.0; });
@@ -100,6 +109,13 @@ void test_frame(const WebFrame& frame) {
 }
 
 void page_present(const WebFrame& frame, void*) {
+    if (run.frame == 0) {
+        // The pool is up with the display by now.
+        char line[96];
+        std::snprintf(line, sizeof line, "threads %d%s", pool_threads,
+                      web_isolated() ? "" : " (the page is not cross-origin isolated)");
+        web_report_append(line);
+    }
     if (run.report) report_frame(web_real_ms());
     if (run.test) test_frame(frame);
     run.frame++;
@@ -146,6 +162,9 @@ void page_options() {
 
 int main() {
     page_options();
+    pool_threads_option = web_threads();
+    // The canvas's conversion in strips too.
+    web_set_rows_runner([](int32_t rows, WebRowsWork work, void* context) { pool_run(rows, pool_strips(), work, context); });
     // Once asyncify has unwound and rewound main, its return value reaches no one: exit()
     // is what tells the page the show is over.
     std::exit(shell_main());

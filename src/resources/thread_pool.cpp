@@ -19,7 +19,7 @@ int32_t pool_threads_option = 0;
 
 namespace {
 
-// A spinning thread tells the core it waits (the page has no spin hint and no workers).
+// A spinning thread tells the core it waits (WebAssembly has no spin hint).
 inline void spin_pause() {
 #ifndef __EMSCRIPTEN__
     _mm_pause();
@@ -156,8 +156,8 @@ int32_t pool_default_threads() {
 
 void pool_start(int32_t threads) {
     if (threads <= 0) threads = pool_default_threads();
-#ifdef __EMSCRIPTEN__
-    threads = 1;  // the page is built without shared memory: everything on the calling thread
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    threads = 1;  // the page built without shared memory: everything on the calling thread
 #endif
     if (threads > POOL_MAX_THREADS) threads = POOL_MAX_THREADS;
     if (threads == pool_threads) return;

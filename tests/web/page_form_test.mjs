@@ -3,15 +3,18 @@
 // modes the screen can show with the largest 4:3 mode the window takes (and the page draws
 // at 60 fps) chosen; a tap on Start! begins the show with the music playing, S downloads
 // shoot.jpg of the mode's size, a tap on the show asks before it ends it, and ending it
-// stops the music.
-//   node tests/web/page_form_test.mjs PAGE_DIR
+// stops the music. The show runs on one thread per core; with no-isolation the server leaves
+// the isolation headers out: the page says quietly that it draws on one thread, and the rest
+// holds on its build without threads.
+//   node tests/web/page_form_test.mjs PAGE_DIR [no-isolation]
 // Exit status 0 when all holds, 1 otherwise, 77 when the page is not built.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pageMissing, pageSession } from '../../scripts/web-chromium.mjs';
 
-const pageDir = process.argv[2];
+const [pageDir, mode] = process.argv.slice(2);
+const isolate = mode !== 'no-isolation';
 const missing = pageMissing(pageDir || '');
 if (missing) {
   console.error(missing);
@@ -50,6 +53,7 @@ const page = await pageSession(pageDir, 'report=1', {
   flags: ['--autoplay-policy=no-user-gesture-required', '--window-size=1280,1000', '--screen-info={1280x1000}',
           '--touch-events=enabled'],
   downloadDir: downloads,
+  isolate,
 });
 const key = (name) => page.evaluate(`dispatchEvent(new KeyboardEvent('keydown', { key: '${name}' }))`);
 // A finger on the page at the middle of the element: down and up, as a touch screen sends it.
@@ -80,6 +84,9 @@ try {
   const tags = await page.evaluate(
     "['og:title', 'og:description'].map((p) => document.querySelector(`meta[property='${p}']`)?.content || '')");
   expect('the preview has a title and a description', tags.every((t) => t.length > 0));
+  const note = await page.evaluate("document.getElementById('virr-note').hidden");
+  expect(`a line says so when the page is not isolated (${isolate ? 'isolated' : 'not isolated'}, line ${note ? 'hidden' : 'shown'})`,
+         note === isolate);
 
   // The first choice for other windows (device pixels), from one list of labels.
   const labels = ['320x240x32bpp', '640x480x32bpp', '800x600x32bpp', '1024x768x32bpp', '1280x800x32bpp',
@@ -98,6 +105,10 @@ try {
   const [modeWidth, modeHeight] = chosen.split('x').map(Number);
   await tap('#virr-setup button');
   await until('segment 1', () => page.evaluate("document.getElementById('virr-report').textContent.startsWith('segment 1,')"), 60);
+  const [threads, cores] = await page.evaluate(
+    "[document.getElementById('virr-report').textContent.match(/^threads .*$/m)?.[0], Math.min(navigator.hardwareConcurrency, 16)]");
+  const expected = isolate ? `threads ${cores}` : 'threads 1 (the page is not cross-origin isolated)';
+  expect(`${isolate ? 'one thread per core' : 'one thread'} (${threads}, ${cores} cores)`, threads === expected);
   const sound = await page.evaluate('virrPage.soundState()');
   expect(`the music plays (${JSON.stringify(sound)})`, sound.context === 'running' && sound.voices === 1);
   const canvas = await page.evaluate("[document.getElementById('virr-canvas').width, document.getElementById('virr-canvas').height]");

@@ -1,8 +1,17 @@
 // The browser's side of the web platform layer: the canvas, the setup form, the message
 // overlay and the report; keys; the screen wake lock; the sound kit on Web Audio; the
-// browser's decoders. The show (virrastel.js, which this file loads once Module is ready)
-// calls virrPage from its web layer.
+// browser's decoders. The show (virrastel.js, or virrastel-threads.js where the page may use
+// threads; this file loads it once Module is ready) calls virrPage from its web layer.
 'use strict';
+
+// Threads: one per core, at most 16 as natively, where the browser gives the page shared
+// memory, which it does only when the server isolates it (README, "In a browser");
+// ?threads=N asks for N, 1 for one.
+const virrThreads = (() => {
+  const asked = Math.floor(Number(new URLSearchParams(location.search).get('threads')));
+  if (!self.crossOriginIsolated) return 1;
+  return Math.min(asked >= 1 ? asked : navigator.hardwareConcurrency || 1, 16);
+})();
 
 const virrPage = (() => {
   const $ = (id) => document.getElementById(id);
@@ -11,6 +20,14 @@ const virrPage = (() => {
   const context = canvas.getContext('2d', { alpha: false });
   const log = [];  // the program's last lines, shown when it ends with an error
   let showing = false;  // keys go to the show while its canvas is up
+  let picture = null;  // the threaded build's frame, copied out of shared memory
+  // Without isolation, one quiet line says why the page draws on one thread.
+  const note = document.createElement('p');
+  note.id = 'virr-note';
+  note.textContent = 'One thread: the server does not isolate this page (cross-origin isolation).';
+  note.style.cssText = 'position:fixed;bottom:0.5em;width:100%;margin:0;text-align:center;color:#777;font-size:12px';
+  note.hidden = self.crossOriginIsolated;
+  document.body.append(note);
   let fullscreenWanted = false;
 
   // ---- the data: virr.dat beside the page, fetched while the program compiles ----
@@ -185,6 +202,7 @@ const virrPage = (() => {
 
   return {
     dataPromise,
+    threads: virrThreads,
     log: (text) => {
       log.push(text);
       if (log.length > 50) log.shift();
@@ -203,6 +221,7 @@ const virrPage = (() => {
       $('virr-setup').hidden = true;
       $('virr-status').hidden = true;
       stage.hidden = false;
+      note.hidden = true;
       showing = true;
       if (fullscreen || fullscreenWanted) requestFullscreen();
       stage.classList.toggle('virr-no-cursor', fullscreen);
@@ -213,7 +232,11 @@ const virrPage = (() => {
       fit();
     },
     canvasPut(rgba, width, height) {
-      context.putImageData(new ImageData(rgba, width, height), 0, 0);
+      if (rgba.buffer instanceof ArrayBuffer) return context.putImageData(new ImageData(rgba, width, height), 0, 0);
+      // ImageData refuses shared memory.
+      if (!picture || picture.width !== width || picture.height !== height) picture = new ImageData(width, height);
+      picture.data.set(rgba);
+      context.putImageData(picture, 0, 0);
     },
     nextFrame: () => new Promise((resolve) => requestAnimationFrame(resolve)),
     windowRelease() {
@@ -472,8 +495,10 @@ const virrPage = (() => {
   };
 })();
 
-// The program's module: virr.dat written into its file system before main runs.
+// The program's module: virr.dat written into its file system before main runs; the
+// threaded build's workers, made before main runs too.
 var Module = {
+  virrWorkers: virrThreads - 1,
   preRun: [
     () => {
       Module.addRunDependency('virr.dat');
@@ -499,7 +524,8 @@ if (virrMissing.length) {
   virrPage.ended(`this browser lacks ${virrMissing.join(', ')}`);
 } else {
   const program = document.createElement('script');
-  program.src = 'virrastel.js';
-  program.onerror = () => virrPage.ended('virrastel.js could not be loaded');
+  const name = virrThreads > 1 ? 'virrastel-threads.js' : 'virrastel.js';
+  program.src = name;
+  program.onerror = () => virrPage.ended(`${name} could not be loaded`);
   document.body.append(program);
 }

@@ -10,6 +10,15 @@
 // `capacity` bytes with its terminating zero; false when the page has no such parameter.
 bool web_page_param(const char* name, char* out, int32_t capacity);
 
+// ---- threads ----
+
+// Threads the page draws on: 1 where the browser gives it no shared memory (it is not
+// cross-origin isolated: page.js then loads the build without threads) or the address says
+// threads=1; else threads=N, or one per core, at most 16.
+int32_t web_threads();
+// False when the page is not cross-origin isolated.
+bool web_isolated();
+
 // ---- start-up without the form ----
 
 // The setup form is not shown: the dialog answers Start! at once with width x height at 32
@@ -34,9 +43,19 @@ struct WebFrame {
 using WebPresentHook = void (*)(const WebFrame& frame, void* user);
 // Called at every present with the surface just converted, before it reaches the canvas.
 void web_set_present_hook(WebPresentHook hook, void* user);
-// Real milliseconds (web_real_ms) when the last present came back from the browser, its
-// wait for the next animation frame over; 0 before the first.
-double web_present_returned_ms();
+// Real milliseconds (web_real_ms) of the last present: when it began (after the present
+// hook), when the frame was on the canvas, and when it came back from the browser, its wait
+// for the next animation frame over; all 0 before the first.
+struct WebPresentTimes {
+    double began_ms, canvas_ms, returned_ms;
+};
+WebPresentTimes web_present_times();
+// Runs work(context, first, end) over `rows` rows in parts, each row in one part; the
+// present converts the frame for the canvas through it. The entry points it at the strip
+// pool; until then all rows run at once.
+using WebRowsWork = void (*)(void* context, int32_t first, int32_t end);
+using WebRowsRunner = void (*)(int32_t rows, WebRowsWork work, void* context);
+void web_set_rows_runner(WebRowsRunner runner);
 // Counts as a character typed into the page (Escape = 27).
 void web_push_window_char(uint16_t ch);
 

@@ -22,7 +22,8 @@ bool surface_exists = false;
 uint8_t palette[768];
 WebPresentHook present_hook = nullptr;
 void* present_hook_user = nullptr;
-double present_returned_ms = 0;
+WebPresentTimes present_times = {0, 0, 0};
+WebRowsRunner rows_runner = nullptr;
 
 EM_JS(int32_t, web_screen_width, (), { return virrPage.screenSize()[0]; });
 EM_JS(int32_t, web_screen_height, (), { return virrPage.screenSize()[1]; });
@@ -37,9 +38,12 @@ EM_ASYNC_JS(void, web_next_animation_frame, (), { await virrPage.nextFrame(); })
 EM_JS(void, web_window_release, (), { virrPage.windowRelease(); });
 EM_JS(void, web_wake_lock, (int32_t on), { virrPage.wakeLock(on != 0); });
 
-// 0x00RRGGBB words to the canvas's byte order R, G, B, A with A opaque.
-void canvas_convert(uint32_t* dst, const uint32_t* src, size_t count) {
-    for (size_t i = 0; i < count; i++) dst[i] = 0xFF000000u | web_swap_red_blue(src[i]);
+// 0x00RRGGBB words to the canvas's byte order R, G, B, A with A opaque, rows first to end.
+void canvas_convert(void*, int32_t first, int32_t end) {
+    const size_t from = size_t(first) * size_t(surface_width), to = size_t(end) * size_t(surface_width);
+    uint32_t* dst = canvas.data();
+    const uint32_t* src = surface.data();
+    for (size_t i = from; i < to; i++) dst[i] = 0xFF000000u | web_swap_red_blue(src[i]);
 }
 
 }  // namespace
@@ -106,14 +110,21 @@ void plat_surface_show() {
         present_hook({surface_width, surface_height, surface_width * 4,
                       reinterpret_cast<const uint8_t*>(surface.data())},
                      present_hook_user);
-    canvas_convert(canvas.data(), surface.data(), surface.size());
+    present_times.began_ms = emscripten_get_now();
+    if (rows_runner)
+        rows_runner(surface_height, canvas_convert, nullptr);
+    else
+        canvas_convert(nullptr, 0, surface_height);
     web_canvas_put(canvas.data(), surface_width, surface_height);
+    present_times.canvas_ms = emscripten_get_now();
     web_presents++;
     web_next_animation_frame();
-    present_returned_ms = emscripten_get_now();
+    present_times.returned_ms = emscripten_get_now();
 }
 
-double web_present_returned_ms() { return present_returned_ms; }
+WebPresentTimes web_present_times() { return present_times; }
+
+void web_set_rows_runner(WebRowsRunner runner) { rows_runner = runner; }
 
 void web_set_present_hook(WebPresentHook hook, void* user) {
     present_hook = hook;

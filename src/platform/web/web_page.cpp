@@ -1,4 +1,5 @@
-// The page around the show: its address's parameters, start-up without the form, the report.
+// The page around the show: its address's parameters, its threads, start-up without the
+// form, the report.
 #include <emscripten.h>
 
 #include "platform/sound_kit.h"
@@ -13,6 +14,8 @@ EM_JS(int32_t, web_param_js, (const char* name, char* out, int32_t capacity), {
     if (value === null) return -1;
     return stringToUTF8(value, out, capacity);
 });
+EM_JS(int32_t, web_threads_js, (), { return virrPage.threads; });
+EM_JS(int32_t, web_isolated_js, (), { return self.crossOriginIsolated ? 1 : 0; });
 EM_JS(void, web_report_open_js, (), { virrPage.reportOpen(); });
 EM_JS(void, web_report_live_js, (const char* line), { virrPage.reportLive(UTF8ToString(line)); });
 EM_JS(void, web_report_append_js, (const char* line), { virrPage.reportAppend(UTF8ToString(line)); });
@@ -25,6 +28,9 @@ bool web_page_param(const char* name, char* out, int32_t capacity) {
     out[0] = 0;
     return web_param_js(name, out, capacity) >= 0;
 }
+
+int32_t web_threads() { return web_threads_js(); }
+bool web_isolated() { return web_isolated_js() != 0; }
 
 void web_autostart(int32_t width, int32_t height, bool sound) {
     web_autostart_mode = {width, height, 32};
