@@ -199,6 +199,23 @@ void draw_all(Variant variant, Workload& w, Target& t) {
     }
 }
 
+bool same_output(const Target& t, const Target& ref) {
+    return t.pixels == ref.pixels && std::memcmp(t.depth.data(), ref.depth.data(), t.depth.size() * 4) == 0;
+}
+
+// Times passes of draw over the same target, its depth cleared before each (not timed), so
+// every pass draws every pixel again.
+template <class Draw>
+void time_passes(benchmark::State& state, Target& t, Draw draw) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(t.depth.begin(), t.depth.end(), 0.0f);
+        state.ResumeTiming();
+        draw();
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_fill(benchmark::State& state) {
     const Variant variant = Variant(state.range(0));
     Workload& w = workload(state.range(1) == 1);
@@ -208,18 +225,12 @@ void BM_fill(benchmark::State& state) {
         Target ref;
         draw_all(variant, w, t);
         draw_all(variant == FAST_TEXTURE ? REFERENCE_TEXTURE : REFERENCE_FLAT, w, ref);
-        if (t.pixels != ref.pixels || std::memcmp(t.depth.data(), ref.depth.data(), t.depth.size() * 4)) {
+        if (!same_output(t, ref)) {
             state.SkipWithError("output differs from the reference");
             return;
         }
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::fill(t.depth.begin(), t.depth.end(), 0.0f);
-        state.ResumeTiming();
-        draw_all(variant, w, t);
-        benchmark::ClobberMemory();
-    }
+    time_passes(state, t, [&] { draw_all(variant, w, t); });
     state.counters["triangles"] = w.triangles();
     state.counters["Mpixels/pass"] = double(w.covered) / 1e6;
     state.counters["pixels/s"] = benchmark::Counter(double(w.covered), benchmark::Counter::kIsIterationInvariantRate);
@@ -269,18 +280,12 @@ void BM_fill_level(benchmark::State& state) {
     Target t, ref;
     draw_mode(mode, false, w, t);
     draw_mode(mode, true, w, ref);
-    if (t.pixels != ref.pixels || std::memcmp(t.depth.data(), ref.depth.data(), t.depth.size() * 4)) {
+    if (!same_output(t, ref)) {
         fill_use_level(cpu_level_chosen());
         state.SkipWithError("output differs from the reference");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::fill(t.depth.begin(), t.depth.end(), 0.0f);
-        state.ResumeTiming();
-        draw_mode(mode, false, w, t);
-        benchmark::ClobberMemory();
-    }
+    time_passes(state, t, [&] { draw_mode(mode, false, w, t); });
     fill_use_level(cpu_level_chosen());
     state.SetLabel(cpu_level_name(CpuLevel(state.range(2))));
     state.counters["pixels/s"] = benchmark::Counter(double(w.covered), benchmark::Counter::kIsIterationInvariantRate);
