@@ -123,6 +123,22 @@ struct LevelRamp {
     void step() { acc = V::add(acc, step_w); }
 };
 
+// The three levels of a vertex colour, from three consecutive values: red, green, blue.
+template <class V>
+struct ColourRamps {
+    LevelRamp<V> red, green, blue;
+    void start(const float* s, const float* dx) {
+        red = LevelRamp<V>(s[0], dx[0]);
+        green = LevelRamp<V>(s[1], dx[1]);
+        blue = LevelRamp<V>(s[2], dx[2]);
+    }
+    void step() {
+        red.step();
+        green.step();
+        blue.step();
+    }
+};
+
 // The texel coordinates of W pixels in 16.16 (u2, v2: the second pair, mode 9 only).
 template <class V>
 struct Coords {
@@ -255,20 +271,13 @@ struct TextureColourPixel {
     static constexpr bool PAIR = false;
     const uint32_t* t;
     const uint8_t* tb;
-    LevelRamp<V> red, green, blue;
-    void start(const float* s, const float* dx) {
-        red = LevelRamp<V>(s[3], dx[3]);
-        green = LevelRamp<V>(s[4], dx[4]);
-        blue = LevelRamp<V>(s[5], dx[5]);
-    }
+    ColourRamps<V> rgb;
+    void start(const float* s, const float* dx) { rgb.start(s + 3, dx + 3); }
     typename V::I colour(const Coords<V>& c, typename V::M m) const {
-        return V::table(tb, blue.level(), green.level(), red.level(), V::gather(t, V::texel_index(c.u, c.v), m), m);
+        return V::table(tb, rgb.blue.level(), rgb.green.level(), rgb.red.level(),
+                        V::gather(t, V::texel_index(c.u, c.v), m), m);
     }
-    void step() {
-        red.step();
-        green.step();
-        blue.step();
-    }
+    void step() { rgb.step(); }
 };
 
 // 9: texture plus second texture, per channel saturated at 255.
@@ -307,20 +316,12 @@ struct DepthPixel {
 template <class V>
 struct ColourPixel {
     static constexpr bool DEPTH_ONLY = false;
-    LevelRamp<V> red, green, blue;
-    void start(const float* s, const float* dx) {
-        red = LevelRamp<V>(s[1], dx[1]);
-        green = LevelRamp<V>(s[2], dx[2]);
-        blue = LevelRamp<V>(s[3], dx[3]);
-    }
+    ColourRamps<V> rgb;
+    void start(const float* s, const float* dx) { rgb.start(s + 1, dx + 1); }
     typename V::I colour(typename V::M) const {
-        return V::or_(V::or_(red.level(), V::shl8(green.level())), V::shl16(blue.level()));
+        return V::or_(V::or_(rgb.red.level(), V::shl8(rgb.green.level())), V::shl16(rgb.blue.level()));
     }
-    void step() {
-        red.step();
-        green.step();
-        blue.step();
-    }
+    void step() { rgb.step(); }
 };
 
 template <class V>
@@ -337,7 +338,7 @@ void span_texture_shade(uint32_t* p, float* d, int32_t n, const float* s, const 
 }
 template <class V>
 void span_texture_colour(uint32_t* p, float* d, int32_t n, const float* s, const float* dx, const SpanParams& k) {
-    span_perspective<V>(p, d, n, s, dx, TextureColourPixel<V>{k.texture, k.table, {}, {}, {}});
+    span_perspective<V>(p, d, n, s, dx, TextureColourPixel<V>{k.texture, k.table, {}});
 }
 template <class V>
 void span_texture_add(uint32_t* p, float* d, int32_t n, const float* s, const float* dx, const SpanParams& k) {
