@@ -51,6 +51,16 @@ void fill_row(uint32_t* d, uint32_t value, uint32_t n) {
     else blit_row_fill(d, n, value);
 }
 
+// A fill, copy or invert of n words from row y on (a run may go on into the rows below).
+void word_run(const FrameCommand& c, int32_t y, uint32_t n) {
+    const FrameAccess &d = c.access[0], &s = c.access[1];
+    switch (c.kind) {
+    case FRAME_FILL: fill_row(row_of<uint32_t>(d, y), c.value, n); break;
+    case FRAME_COPY: std::memcpy(row_of<uint32_t>(d, y), row_of<const uint32_t>(s, y), size_t(n) * 4); break;
+    default: blit_row_invert(row_of<const uint32_t>(s, y), row_of<uint32_t>(d, y), n); break;
+    }
+}
+
 // Draws the command's part of rows [top, bottom).
 void command_rows(const FrameCommand& c, int32_t top, int32_t bottom) {
     const int32_t first = std::max(top, c.first_row), end = std::min(bottom, c.end_row);
@@ -61,22 +71,14 @@ void command_rows(const FrameCommand& c, int32_t top, int32_t bottom) {
         // Runs of words lie row after row: the strip's rows in one call, so that a large
         // clear or copy goes the way the C library finds fastest.
         const uint32_t last = end == c.end_row ? c.last_row_words : c.row_words;
-        const uint32_t n = uint32_t(end - first - 1) * c.row_words + last;
-        switch (c.kind) {
-        case FRAME_FILL: fill_row(row_of<uint32_t>(d, first), c.value, n); break;
-        case FRAME_COPY:
-            std::memcpy(row_of<uint32_t>(d, first), row_of<const uint32_t>(s, first), size_t(n) * 4);
-            break;
-        default: blit_row_invert(row_of<const uint32_t>(s, first), row_of<uint32_t>(d, first), n); break;
-        }
-        return;
+        return word_run(c, first, uint32_t(end - first - 1) * c.row_words + last);
     }
     for (int32_t y = first; y < end; ++y) {
         const uint32_t n = y + 1 == c.end_row ? c.last_row_words : c.row_words;
         switch (c.kind) {
-        case FRAME_FILL: fill_row(row_of<uint32_t>(d, y), c.value, n); break;
-        case FRAME_COPY: std::memcpy(row_of<uint32_t>(d, y), row_of<const uint32_t>(s, y), size_t(n) * 4); break;
-        case FRAME_INVERT: blit_row_invert(row_of<const uint32_t>(s, y), row_of<uint32_t>(d, y), n); break;
+        case FRAME_FILL:
+        case FRAME_COPY:
+        case FRAME_INVERT: word_run(c, y, n); break;
         case FRAME_KEYED: blit_row_keyed(row_of<const uint32_t>(s, y), row_of<uint32_t>(d, y), n); break;
         case FRAME_FADE: blit_row_fade(row_of<const uint32_t>(s, y), row_of<uint32_t>(d, y), n, c.value); break;
         case FRAME_FADE_MAP:
